@@ -1,0 +1,14 @@
+// The line checksum: a position-weighted sum over the counted (non-space)
+// characters of a text, with a bit rotation after every fourteenth.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace kdk {
+
+// Returns the line checksum of `text` with the given variant (every caller in
+// the tool passes 1). Spaces neither add nor count; an empty text gives 0.
+std::uint32_t line_checksum(std::string_view text, std::uint32_t variant);
+
+}  // namespace kdk
