@@ -1,0 +1,210 @@
+#include "integrity/verification.h"
+
+#include <cstring>
+
+#include "integrity/base64.h"
+#include "integrity/checksum.h"
+#include "log/log_format.h"
+#include "log/numbers.h"
+#include "log/record_parser.h"
+#include "log/tokens.h"
+
+namespace kdk {
+namespace {
+
+constexpr std::size_t kScratchChars = 512;  // a line holds at most 511 characters
+
+// Splits `text` at its last space into what stands before and the token after.
+// Without a space the token is missing (empty) and the text stays whole.
+std::string_view cut_last_token(std::string_view& text) {
+  const std::size_t space = text.rfind(' ');
+  if (space == std::string_view::npos) return {};
+  const std::string_view token = text.substr(space + 1);
+  text = text.substr(0, space);
+  return token;
+}
+
+// A Base64 number token (chain field, sequence number) as its decoded text.
+std::string_view decode_number_token(std::string_view token, std::span<char> scratch) {
+  if (token.empty()) return {};
+  return base64_decode_to(token, scratch);
+}
+
+std::uint32_t seed_chain_value(std::int64_t seed) {
+  // Truncating remainder, negative for a negative seed; the low 32 bits count.
+  return static_cast<std::uint32_t>(seed % kSeedModulus);
+}
+
+// The seed value as the plain body shows it: the token after the stamp, when
+// a space follows it.
+std::uint32_t seed_from_plain_body(std::string_view check_text) {
+  std::string_view after_stamp = trim_leading(check_text.substr(std::min(check_text.size(), kStampChars - 1)));
+  const std::size_t space = after_stamp.find(' ');
+  if (space == std::string_view::npos) return 0;
+  return seed_chain_value(to_int64(after_stamp.substr(0, space)));
+}
+
+// The seed value read from the check text decoded as a whole (layout 4).
+std::uint32_t seed_from_decoded_body(std::string_view check_text) {
+  char scratch[kScratchChars];
+  const std::string_view decoded = decode_number_token(check_text, scratch);
+  if (decoded.size() < kStampChars) return 0;
+  std::string_view seed = trim_leading(decoded.substr(kStampChars - 1));
+  const std::size_t space = seed.find(' ');
+  if (space != std::string_view::npos) seed = seed.substr(0, space);
+  return seed_chain_value(to_int64(seed));
+}
+
+}  // namespace
+
+VerifiedBody verify_record_line(VerifyContext context, std::span<char> line,
+                                std::int32_t record_position, int record_layout) {
+  VerificationState& state = context.state;
+  const bool raise = record_layout > kLastSilentLayout;
+  const std::int32_t session = state.session_number;
+  char scratch[kScratchChars];
+
+  // The trailer follows the leading group, located by the lengths of its tokens.
+  std::string_view text(line.data(), line.size());
+  std::string_view group[3];
+  std::size_t offset = 0;
+  if (first_tokens(text, group)) offset = group[0].size() + group[1].size() + group[2].size() + 3;
+  std::string_view rest = text.substr(std::min(offset, text.size()));
+
+  const std::string_view chain_token = cut_last_token(rest);
+  const auto chain_field = static_cast<std::uint32_t>(to_int64(decode_number_token(chain_token, scratch)));
+  const std::uint32_t line_checksum_token = to_uint32(cut_last_token(rest));
+  const std::string_view check_text = rest;
+
+  const bool seeded = state.chain_value == 0 && record_position == 1;
+  if (seeded) {
+    if (record_layout != kLayoutEncodedBody) state.chain_value = seed_from_plain_body(check_text);
+    if (state.chain_value == 0) state.chain_value = seed_from_decoded_body(check_text);
+  }
+
+  const std::uint32_t expected_chain = line_checksum_token + state.chain_value + state.chain_addend;
+  if (expected_chain != chain_field) {
+    if (raise) {
+      if (seeded) {
+        context.findings.add_formatted(1, " Line is tampered for session number %d \n", session);
+      } else {
+        context.findings.add_formatted(
+            record_position, " Either line is missing or tampered for session number %d \n",
+            session);
+      }
+    }
+    const std::uint32_t actual_checksum = line_checksum(check_text, kChecksumVariant);
+    std::string_view body = check_text;
+    const std::int32_t sequence = to_int32(decode_number_token(cut_last_token(body), scratch));
+    if (raise && sequence > record_position) {
+      context.findings.add_formatted(sequence,
+                                     " Lines from %d to %d are missing for session number %d \n",
+                                     record_position, sequence, session);
+    }
+    if (raise && actual_checksum != line_checksum_token) {
+      context.findings.add_formatted(sequence, " Line is tampered for session number %d \n",
+                                     session);
+    }
+    state.expected_sequence_number = wrapping_add(sequence, 1);
+    state.chain_value = line_checksum_token;
+    return {false, 0};
+  }
+
+  if (line_checksum(check_text, kChecksumVariant) != line_checksum_token) {
+    if (raise) {
+      context.findings.add_formatted(record_position,
+                                     " Line is tampered for session number %d \n", session);
+    }
+    state.expected_sequence_number = wrapping_add(state.expected_sequence_number, 1);
+    state.chain_value = line_checksum_token;
+    return {false, 0};
+  }
+
+  std::string_view body = check_text;
+  const std::int32_t sequence = to_int32(decode_number_token(cut_last_token(body), scratch));
+  if (sequence != wrapping_add(record_position, -1) &&
+      sequence != state.expected_sequence_number) {
+    if (raise) {
+      context.findings.add_formatted(record_position,
+                                     " Line is missing for session number %d \n", session);
+    }
+    state.expected_sequence_number = wrapping_add(state.expected_sequence_number, 1);
+    state.chain_value = line_checksum_token;
+    return {false, 0};
+  }
+
+  state.previous_chain_value = state.chain_value;
+  state.chain_value = line_checksum_token;
+  state.expected_sequence_number = wrapping_add(state.expected_sequence_number, 1);
+  std::memmove(line.data(), body.data(), body.size());
+  return {true, body.size()};
+}
+
+int verify_and_parse(VerifyContext context, std::string_view line, std::span<char> work,
+                     UsageRecord& record, LeadingGroup& group, int& record_layout,
+                     int log_version, std::int32_t record_position) {
+  constexpr int kLayoutCount = 5;
+  bool tried[kLayoutCount] = {};
+  int current = record_layout;
+  if (current >= 0 && current < kLayoutCount) tried[current] = true;
+  int failures = 0;
+  for (;;) {
+    record_layout = current;
+    std::memcpy(work.data(), line.data(), line.size());  // every attempt starts from the line as read
+    const VerifiedBody verified =
+        verify_record_line(context, work.first(line.size()), record_position, current);
+    if (!verified.ok) {
+      // Only the first record line of a session is tried in other layouts.
+      if (record_position != 1) return -2;
+      current = current >= kLayoutEncodedBody ? 0 : current + 1;
+      if (++failures > 5) return -2;
+      context.state.chain_value = 0;
+      context.state.previous_chain_value = 0;
+      continue;
+    }
+    std::span<char> body = work.first(verified.body_length);
+    if (current == kLayoutEncodedBody) {
+      const long decoded = base64_decode_in_place(body);
+      if (decoded < 0) return -2;
+      body = body.first(static_cast<std::size_t>(decoded));
+    }
+    if (parse_record_body(body, record, group, current, log_version) == 0) return 0;
+
+    // The parse failed: undo the chain step and try the lowest untried layout.
+    context.state.chain_value = context.state.previous_chain_value;
+    context.state.previous_chain_value = 0;
+    record.reset();
+    group.first_layout_number = 0;
+    int next = -1;
+    for (int layout = 0; layout < kLayoutCount; ++layout) {
+      if (!tried[layout]) {
+        next = layout;
+        break;
+      }
+    }
+    if (next < 0) return -2;
+    tried[next] = true;
+    current = next;
+    failures = 1;
+  }
+}
+
+StartupCheck check_startup_line(Findings& findings, std::string_view line) {
+  StartupCheck check{};
+  check.log_version = log_version_of(line);
+  check.session_number = session_number_of(line, check.log_version).number;
+  if (check.log_version < kLogVersion2) return check;
+
+  // A line without any space has no checksum token: it reads as 0 and the
+  // whole line is checked against it.
+  std::string_view signed_text = line;
+  const std::string_view token = cut_last_token(signed_text);
+  check.chain_value = to_uint32(token);
+  if (line_checksum(signed_text, kChecksumVariant) == check.chain_value) return check;
+  findings.add_formatted(kNoLineNumber, " Start up message  for session %d is tampered",
+                         check.session_number);
+  check.result = -1;
+  return check;
+}
+
+}  // namespace kdk

@@ -1,0 +1,62 @@
+// Chained verification of record lines and startup lines: the line checksum,
+// the chain field that ties a line to its predecessor and the sequence number,
+// plus the layout retry that settles in which layout a line was written.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "integrity/findings.h"
+#include "log/usage_record.h"
+
+namespace kdk {
+
+// Lives for the whole run, shared by all sessions.
+struct VerificationState {
+  std::uint32_t chain_value = 0;
+  std::uint32_t previous_chain_value = 0;
+  std::uint32_t chain_addend = 0;
+  std::int32_t expected_sequence_number = 0;  // never reset during a run
+  std::int32_t session_number = 0;
+};
+
+// What one record-line verification needs besides the line itself.
+struct VerifyContext {
+  VerificationState& state;
+  Findings& findings;
+};
+
+// Runs the chain, checksum and sequence tests on one record line (line end
+// removed) held in `line`. `record_position` is the 1-based place of the line
+// among the record lines since the last startup or shutdown line. Findings are
+// raised only for layouts above 1. Returns the record body (a view at the start
+// of `line`) on success, or an empty view with `ok` false; the buffer is then
+// left in an unspecified state.
+struct VerifiedBody {
+  bool ok;
+  std::size_t body_length;
+};
+VerifiedBody verify_record_line(VerifyContext context, std::span<char> line,
+                                std::int32_t record_position, int record_layout);
+
+// Verifies `line` (line end removed) and parses its body, trying other layouts
+// for the first record line of a session. `work` is a buffer of at least
+// line.size() bytes that receives the body; the record's text fields point into
+// it. `record_layout` goes in as the layout to try first and comes out as the
+// layout that verified. Returns 0, or -2 when the line is given up.
+int verify_and_parse(VerifyContext context, std::string_view line, std::span<char> work,
+                     UsageRecord& record, LeadingGroup& group, int& record_layout,
+                     int log_version, std::int32_t record_position);
+
+struct StartupCheck {
+  int result;  // 0 (log version 0/1, or checksum matches), -1 (checksum mismatch)
+  int log_version;
+  std::int32_t session_number;
+  std::uint32_t chain_value;  // the startup checksum token; log version 2 only
+};
+// Reads the log version and session number of a startup line and, for log
+// version 2, its trailing checksum, raising a finding when it does not match.
+StartupCheck check_startup_line(Findings& findings, std::string_view line);
+
+}  // namespace kdk

@@ -1,0 +1,46 @@
+// Reads the usage log in pieces the way the log server's tools always have:
+// at most 511 characters per read, through the next line feed, with a CR
+// directly before a LF dropped first. Works on one large block buffer and
+// hands out views into it, so nothing is copied or allocated per line.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <string_view>
+
+#include "log/log_format.h"
+
+namespace kdk {
+
+struct LinePiece {
+  std::string_view text;  // without the line end; ends at a NUL byte if one is read
+  bool has_line_end;      // the piece ended with a line feed
+  // Characters as the piece was read, line feed included.
+  std::size_t length() const { return text.size() + (has_line_end ? 1 : 0); }
+};
+
+class LineReader {
+ public:
+  enum class Status { kPiece, kEnd, kReadError };
+
+  // Reads from `file`, which stays owned by the caller.
+  explicit LineReader(std::FILE* file, std::size_t block_size = kDefaultBlockSize);
+
+  // The next piece; its view stays valid until the next call.
+  Status next(LinePiece& piece);
+
+  static constexpr std::size_t kDefaultBlockSize = 1 << 20;
+
+ private:
+  void refill();
+
+  std::FILE* file_;
+  std::size_t capacity_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t begin_ = 0;
+  std::size_t end_ = 0;
+  bool at_end_ = false;
+  bool read_error_ = false;
+};
+
+}  // namespace kdk

@@ -1,0 +1,98 @@
+#include "log/numbers.h"
+
+#include <limits>
+
+namespace kdk {
+namespace {
+
+constexpr bool is_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+struct DecimalPrefix {
+  bool negative = false;
+  bool overflow = false;        // magnitude exceeded `limit`
+  std::uint64_t magnitude = 0;  // valid when !overflow
+};
+
+// Reads white space, one sign and digits; stops counting at `limit`.
+DecimalPrefix read_decimal(std::string_view text, std::uint64_t limit) {
+  DecimalPrefix result;
+  std::size_t i = 0;
+  while (i < text.size() && is_space(text[i])) ++i;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    result.negative = text[i] == '-';
+    ++i;
+  }
+  for (; i < text.size() && is_digit(text[i]); ++i) {
+    if (result.overflow) continue;
+    const auto digit = static_cast<std::uint64_t>(text[i] - '0');
+    if (result.magnitude > (limit - digit) / 10) {
+      result.overflow = true;
+    } else {
+      result.magnitude = result.magnitude * 10 + digit;
+    }
+  }
+  return result;
+}
+
+template <typename Int>
+Int to_signed(std::string_view text) {
+  using Limits = std::numeric_limits<Int>;
+  // The negative limit has one more unit of magnitude than the positive one.
+  const auto max_magnitude = static_cast<std::uint64_t>(Limits::max()) + 1u;
+  const DecimalPrefix d = read_decimal(text, max_magnitude);
+  if (d.negative) {
+    if (d.overflow || d.magnitude == max_magnitude) return Limits::min();
+    return static_cast<Int>(-static_cast<std::int64_t>(d.magnitude));
+  }
+  if (d.overflow || d.magnitude >= max_magnitude) return Limits::max();
+  return static_cast<Int>(d.magnitude);
+}
+
+}  // namespace
+
+std::int32_t to_int32(std::string_view text) { return to_signed<std::int32_t>(text); }
+std::int64_t to_int64(std::string_view text) { return to_signed<std::int64_t>(text); }
+
+std::uint32_t to_uint32(std::string_view text) {
+  constexpr std::uint64_t kMax = std::numeric_limits<std::uint32_t>::max();
+  const DecimalPrefix d = read_decimal(text, kMax);
+  if (d.overflow) return static_cast<std::uint32_t>(kMax);
+  const auto value = static_cast<std::uint32_t>(d.magnitude);
+  return d.negative ? static_cast<std::uint32_t>(0u - value) : value;
+}
+
+std::int32_t dash_or_int32(std::string_view token, std::int32_t dash_value) {
+  return token == "-" ? dash_value : to_int32(token);
+}
+
+bool has_leading_number(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && is_space(text[i])) ++i;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  return i < text.size() && is_digit(text[i]);
+}
+
+int digits_check(std::string_view text) {
+  if (text.empty()) return 1;
+  for (const char c : text) {
+    if (!is_digit(c)) return 1;
+  }
+  return 0;
+}
+
+std::string_view trim_leading(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && !is_graphic(text[i])) ++i;
+  return text.substr(i);
+}
+
+std::string_view trim_both(std::string_view text) {
+  text = trim_leading(text);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
+}  // namespace kdk

@@ -1,0 +1,42 @@
+// Number conversions and small text routines shared by the parser, the
+// verification and the export. Every conversion reads a decimal prefix the
+// way the log server's C runtime does (leading white space, one sign, digits
+// up to the first other character) with the clamping rules written out.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace kdk {
+
+// Signed 32-bit: no digit gives 0; out of range clamps to INT32_MAX/INT32_MIN.
+std::int32_t to_int32(std::string_view text);
+// Unsigned 32-bit: "-" negates modulo 2^32 ("-1" gives 4294967295); a
+// magnitude beyond 32 bits gives 4294967295.
+std::uint32_t to_uint32(std::string_view text);
+// Signed 64-bit: as to_int32 with the 64-bit limits.
+std::int64_t to_int64(std::string_view text);
+// A token that is exactly "-" gives `dash_value`, any other goes through to_int32.
+std::int32_t dash_or_int32(std::string_view token, std::int32_t dash_value);
+// True when the text, after white space and one sign, starts with a digit.
+bool has_leading_number(std::string_view text);
+
+// 0 when the text is not empty and all decimal digits, else 1.
+int digits_check(std::string_view text);
+
+// Graphic characters are 0x21..0x7E; the space and every byte from 0x80 up are not.
+constexpr bool is_graphic(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  return b >= 0x21 && b <= 0x7E;
+}
+// Drops the leading run of non-graphic characters.
+std::string_view trim_leading(std::string_view text);
+// trim_leading, then drops trailing spaces (0x20 only).
+std::string_view trim_both(std::string_view text);
+
+// Wrapping arithmetic on the 32-bit signed counters of the verification.
+constexpr std::int32_t wrapping_add(std::int32_t a, std::int32_t b) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+
+}  // namespace kdk

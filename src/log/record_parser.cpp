@@ -1,0 +1,161 @@
+#include "log/record_parser.h"
+
+#include <cstring>
+
+#include "integrity/base64.h"
+#include "log/log_format.h"
+#include "log/numbers.h"
+#include "log/tokens.h"
+
+namespace kdk {
+namespace {
+
+std::uint32_t max_status_of(int log_version) {
+  if (log_version < 1) return kMaxStatusV0;
+  if (log_version == 1) return kMaxStatusV1;
+  return kMaxStatusV2;
+}
+
+// Decodes a Base64 field of layout 3 in place inside the body. Tokens are
+// never empty, so the decoder always runs.
+std::string_view decode_field(std::string_view token) {
+  auto* data = const_cast<char*>(token.data());
+  const long n = base64_decode_in_place(std::span<char>(data, token.size()));
+  return n < 0 ? token : std::string_view(data, static_cast<std::size_t>(n));
+}
+
+class KeyBuilder {
+ public:
+  explicit KeyBuilder(std::array<char, 512>& buffer) : buffer_(buffer) {}
+  void append(std::string_view token) {
+    if (length_ > 0 && length_ < buffer_.size()) buffer_[length_++] = ' ';
+    const std::size_t n = std::min(token.size(), buffer_.size() - length_);
+    std::memcpy(buffer_.data() + length_, token.data(), n);
+    length_ += n;
+  }
+  std::string_view key() const { return {buffer_.data(), length_}; }
+
+ private:
+  std::array<char, 512>& buffer_;
+  std::size_t length_ = 0;
+};
+
+}  // namespace
+
+int parse_leading_group(std::string_view line, LeadingGroup& group) {
+  std::string_view tokens[3];
+  Tokenizer tokenizer(line);
+  for (std::size_t i = 0; i < 3; ++i) {
+    if (!tokenizer.next(tokens[i])) return -2;
+    if (i == 0) group.first_layout_number = to_int32(tokens[0]);
+    if (i == 1) group.second_layout_number = to_int32(tokens[1]);
+  }
+  group.vendor_code = tokens[2];
+  return 0;
+}
+
+int parse_record_body(std::span<char> body, UsageRecord& record, const LeadingGroup& group,
+                      int record_layout, int log_version) {
+  const std::string_view text(body.data(), body.size());
+  if (text.size() <= kStampChars - 1) return -2;
+  record.date_time_stamp = text.substr(0, kStampChars);
+  Tokenizer tokens(text.substr(kStampChars));
+  std::string_view t;
+  const int decision = record_layout > 0 ? record_layout : group.first_layout_number;
+  const bool encoded_numbers = decision == kLayoutEncodedFields;
+
+  std::string_view a, b, c;
+  if (!tokens.next(a) || !tokens.next(b) || !tokens.next(c)) return -2;
+  KeyBuilder key(record.feature_key_buffer);
+  std::string_view status_token;
+  if (c.front() == 'v') {
+    record.seed_value = to_int64(a);
+    key.append(b);
+    key.append(c);
+    if (!tokens.next(status_token)) return -2;
+  } else {
+    record.seed_value = 0;
+    key.append(a);
+    key.append(b);
+    status_token = c;
+  }
+  record.feature_key = key.key();
+
+  record.status_code = to_uint32(status_token);
+  if (record.status_code > max_status_of(log_version)) return -2;
+
+  if (!tokens.next(t)) return -2;
+  if (encoded_numbers) t = decode_field(t);
+  if (digits_check(t) != 0) return -2;
+  record.number_field = to_uint32(t);
+
+  if (!tokens.next(t)) return -2;
+  record.duration = to_int64(t);
+  if (!tokens.next(record.user_name) || !tokens.next(record.text_field_a) ||
+      !tokens.next(record.toolkit_version)) {
+    return -2;
+  }
+  if (!tokens.next(t)) return -2;
+  if (encoded_numbers) t = decode_field(t);
+  record.token_count = to_uint32(t);
+  if (!tokens.next(record.text_field_b)) return -2;
+
+  std::int32_t* const details[] = {&record.status_detail_1, &record.status_detail_2,
+                                   &record.status_detail_3};
+  for (std::int32_t* detail : details) {
+    if (!tokens.next(t)) return -2;
+    *detail = dash_or_int32(t, -1);
+  }
+  if (!tokens.next(record.text_field_c)) return -2;
+  if (!tokens.next(t)) return -2;
+  record.status_detail_4 = dash_or_int32(t, -1);
+
+  // Byte-wise text comparison, not numeric: "10.0.0.0000" ranks below.
+  if (record.toolkit_version.compare(kCapacityToolkitVersion) >= 0) {
+    if (!tokens.next(t)) return -2;
+    record.capacity_flag = to_int32(t);
+    key.append(t);
+    if (!tokens.next(t)) return -2;
+    record.capacity = dash_or_int32(t, 0);
+    key.append(t);
+    record.feature_key = key.key();
+    if (!tokens.next(t)) return -2;
+    record.capacity_issued = dash_or_int32(t, 0);
+  } else {
+    record.capacity_flag = 0;
+    record.capacity = 0;
+    record.capacity_issued = 0;
+  }
+
+  if (log_version >= kLogVersion2) {
+    if (!tokens.next(t)) return -2;  // extension token, not interpreted
+    if (!tokens.next(record.extension_field)) return -2;
+  } else {
+    record.extension_field = {};
+  }
+  return 0;
+}
+
+int log_version_of(std::string_view startup_line) {
+  const std::size_t v = startup_line.rfind('v');
+  if (v == std::string_view::npos) return kLogVersion0;
+  const std::string_view tag = startup_line.substr(v);
+  if (tag.find(kVersionTag1) != std::string_view::npos) return kLogVersion1;
+  if (tag.find(kVersionTag2) != std::string_view::npos) return kLogVersion2;
+  return kLogVersion0;
+}
+
+SessionNumber session_number_of(std::string_view startup_line, int log_version) {
+  std::string_view text = startup_line;
+  const int trailing_tokens = 1 + (log_version > 0 ? 1 : 0) + (log_version > 1 ? 1 : 0);
+  for (int i = 0; i < trailing_tokens; ++i) {
+    const std::size_t space = text.rfind(' ');
+    if (space == std::string_view::npos) return {-2, text};
+    text = text.substr(0, space);
+  }
+  const std::size_t space = text.rfind(' ');
+  if (space == std::string_view::npos) return {-2, text};
+  return {to_int32(text.substr(space + 1)), text.substr(0, space)};
+}
+
+}  // namespace kdk

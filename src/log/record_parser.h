@@ -1,0 +1,37 @@
+// The record parser: the leading group of a record line, the record body in
+// every layout and log version, and the fields of a startup line.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "log/usage_record.h"
+
+namespace kdk {
+
+// Reads the three leading tokens (first layout number, second layout number,
+// vendor code) of a record line without its line end. Returns 0, or -2 when
+// the line has fewer than three tokens.
+int parse_leading_group(std::string_view line, LeadingGroup& group);
+
+// Reads a record body (trailer cut off; in layout 4 already decoded) into
+// `record`. `body` is worked on in place: Base64 fields of layout 3 are decoded
+// inside it, and the record's text fields point into it. `record_layout` is the
+// layout being tried; with the group's first layout number it decides whether
+// the number field and token count are Base64 (decision value 3). Returns 0,
+// or -2 on failure, leaving the fields before the failing token changed.
+int parse_record_body(std::span<char> body, UsageRecord& record, const LeadingGroup& group,
+                      int record_layout, int log_version);
+
+// 0, 1 or 2 from the version tag that starts at the line's last "v".
+int log_version_of(std::string_view startup_line);
+
+struct SessionNumber {
+  int number;                 // -2 when the line has too few spaces
+  std::string_view text_before;  // the line cut just before the number's token
+};
+// Cuts 1 + log_version trailing tokens, then reads the session number from the
+// token before them and cuts before it.
+SessionNumber session_number_of(std::string_view startup_line, int log_version);
+
+}  // namespace kdk

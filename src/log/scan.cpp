@@ -1,0 +1,181 @@
+#include "log/scan.h"
+
+#include <array>
+
+#include "integrity/verification.h"
+#include "log/line_reader.h"
+#include "log/numbers.h"
+#include "log/record_parser.h"
+#include "report/platform.h"
+#include "report/summary.h"
+
+namespace kdk {
+namespace {
+
+bool contains(std::string_view line, std::string_view keyword) {
+  return line.find(keyword) != std::string_view::npos;
+}
+
+// State of one scan; gone when the scan ends.
+class Scanner {
+ public:
+  Scanner(RunState& state, const Console& console, CsvWriter* csv)
+      : state_(state), console_(console), csv_(csv) {}
+
+  ScanEnd run(std::FILE* log) {
+    state_.statistics.reset();
+    LineReader reader(log);
+    LinePiece piece;
+    ScanEnd end = ScanEnd::kEndOfLog;
+    for (;;) {
+      const LineReader::Status status = reader.next(piece);
+      if (status == LineReader::Status::kEnd) break;
+      if (status == LineReader::Status::kReadError) {
+        console_.out.print("Unable to read %s\n", console_path().c_str());
+        end = ScanEnd::kReadError;
+        break;
+      }
+      if (piece.length() < kMinLineChars) continue;
+      end = handle_line(piece.text);
+      if (end != ScanEnd::kEndOfLog) break;
+    }
+    report_open_session();
+    if (csv_ == nullptr) print_summary_rows(console_.out, state_.statistics);
+    return end;
+  }
+
+ private:
+  std::string console_path() const { return platform::path_for_console(state_.options.log_path); }
+
+  void report_open_session() {
+    if (session_open_ && state_.findings.has_room()) {
+      state_.findings.add_formatted(kNoLineNumber,
+                                    " Shut down message is missing for session ID %d  .",
+                                    state_.verification.session_number);
+    }
+  }
+
+  ScanEnd handle_line(std::string_view line) {
+    if (line.find(kMarkerHash) == std::string_view::npos) return handle_record(line);
+    bool marker = false;
+    VerificationState& v = state_.verification;
+    if (contains(line, kStartupKeyword)) {
+      report_open_session();
+      const StartupCheck check = check_startup_line(state_.findings, line);
+      v.session_number = check.session_number;
+      log_version_ = check.log_version;
+      if (log_version_ >= kLogVersion2) v.chain_value = check.chain_value;
+      // The later tests see only the text before the session number.
+      line = session_number_of(line, log_version_).text_before;
+      v.chain_addend = 0;
+      session_open_ = true;
+      record_position_ = 0;
+      if (log_version_ < kLogVersion2) {
+        v.chain_value = 0;
+      } else {
+        v.chain_addend = kChainAddendV2;
+      }
+      marker = true;
+    }
+    if (contains(line, kShutdownKeyword)) {
+      if (!session_open_ && state_.findings.has_room()) {
+        state_.findings.add_finding(0, " Start up message is missing");
+      }
+      session_open_ = false;
+      v.chain_value = 0;
+      state_.session_report.note_session(v.session_number);
+      record_position_ = 0;
+      marker = true;
+    }
+    if (contains(line, kSwitchKeyword)) marker = true;
+    if (marker) {
+      const std::size_t hash = line.find(kMarkerHash);
+      if (hash != std::string_view::npos) line = line.substr(0, hash);
+      if (line.empty()) return ScanEnd::kEndOfLog;
+    }
+    return handle_record(line);
+  }
+
+  ScanEnd handle_record(std::string_view line) {
+    record_position_ = wrapping_add(record_position_, 1);
+    if (parse_leading_group(line, group_) != 0) {
+      console_.out.print("Error in Line number %d of file %s. Exiting\n", record_counter_,
+                         console_path().c_str());
+      return ScanEnd::kLineError;
+    }
+    int layout = group_.second_layout_number != 0 ? group_.second_layout_number
+                                                  : group_.first_layout_number;
+    const VerifyContext context{state_.verification, state_.findings};
+    if (verify_and_parse(context, line, work_, record_, group_, layout, log_version_,
+                         record_position_) != 0) {
+      return ScanEnd::kEndOfLog;
+    }
+    // Lines of the encoded layouts are verified but never reported.
+    if (layout == kLayoutEncodedFields || layout == kLayoutEncodedBody) return ScanEnd::kEndOfLog;
+
+    switch (select_record(record_, state_.selection, state_.options)) {
+      case Selection::kPassedOver:
+        return ScanEnd::kEndOfLog;
+      case Selection::kRejected:
+        record_counter_ = wrapping_add(record_counter_, 1);
+        return ScanEnd::kEndOfLog;
+      case Selection::kSelected:
+        break;
+    }
+    if (csv_ != nullptr) csv_->write_csv_row(record_, log_version_);
+    if (state_.statistics.add_record(record_, console_.out) == AddResult::kFull) {
+      return ScanEnd::kTableFull;
+    }
+    record_counter_ = wrapping_add(record_counter_, 1);
+    return ScanEnd::kEndOfLog;
+  }
+
+  RunState& state_;
+  const Console& console_;
+  CsvWriter* csv_;
+  bool session_open_ = false;
+  int log_version_ = kLogVersion0;
+  std::int32_t record_position_ = 0;
+  std::int32_t record_counter_ = 1;
+  LeadingGroup group_;
+  UsageRecord record_;
+  std::array<char, kMaxReadChars + 1> work_{};  // the line being verified and parsed
+};
+
+}  // namespace
+
+ScanEnd scan_log_stream(RunState& state, const Console& console, std::FILE* log, CsvWriter* csv) {
+  return Scanner(state, console, csv).run(log);
+}
+
+ScanResult scan_usage_log(RunState& state, const Console& console) {
+  const RunOptions& options = state.options;
+  std::FILE* log = platform::open_log(options.log_path);
+  if (log == nullptr) {
+    console.out.print("Unable to open %s\n", platform::path_for_console(options.log_path).c_str());
+    return {ScanEnd::kCannotOpen, false};
+  }
+  if (options.csv_path.empty()) {
+    const ScanEnd end = scan_log_stream(state, console, log, nullptr);
+    std::fclose(log);
+    return {end, false};
+  }
+
+  // Creating the CSV file empties it: never when it is the log itself.
+  std::FILE* csv_file =
+      platform::is_same_file(log, options.csv_path) ? nullptr : platform::create_csv(options.csv_path);
+  if (csv_file == nullptr) {
+    std::fclose(log);
+    console.out.print("Unable to open %s\n", platform::path_for_console(options.csv_path).c_str());
+    return {ScanEnd::kCannotOpen, false};
+  }
+  CsvWriter csv(csv_file);
+  const ScanEnd end = scan_log_stream(state, console, log, &csv);
+  std::fclose(log);
+  const bool write_failed = csv.write_failed() || std::fflush(csv_file) != 0 ||
+                            std::ferror(csv_file) != 0;
+  const bool close_failed = std::fclose(csv_file) != 0;
+  return {end, write_failed || close_failed};
+}
+
+}  // namespace kdk

@@ -1,0 +1,55 @@
+// The usage record: the fields of one record line, shared by selection,
+// statistics, summary and export; and the leading group of a record line.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace kdk {
+
+// Text fields are views into the caller's line work buffer and stay valid
+// until that buffer is reused for the next line; the feature key is built in
+// the record's own buffer.
+struct UsageRecord {
+  std::string_view date_time_stamp;
+  std::int64_t seed_value = -1;
+  std::string_view feature_key;
+  std::uint32_t status_code = 0;
+  std::uint32_t number_field = 0;
+  std::int64_t duration = 0;
+  std::string_view user_name;
+  std::string_view text_field_a;
+  std::string_view toolkit_version;
+  std::uint32_t token_count = 0;
+  std::string_view text_field_b;
+  std::int32_t status_detail_1 = -1;
+  std::int32_t status_detail_2 = -1;
+  std::int32_t status_detail_3 = -1;
+  std::string_view text_field_c;
+  std::int32_t status_detail_4 = 0;
+  std::int32_t capacity_flag = 0;
+  std::int32_t capacity = 0;
+  std::int32_t capacity_issued = 0;
+  std::string_view extension_field;
+
+  // Feature name, version token and, from the capacity toolkit version on,
+  // the capacity flag and capacity tokens, joined by single spaces. A line
+  // holds at most 511 characters, so the key always fits.
+  std::array<char, 512> feature_key_buffer{};
+
+  // Back to the reset values; the extension field keeps its text.
+  void reset() {
+    const std::string_view extension = extension_field;
+    *this = UsageRecord{};
+    extension_field = extension;
+  }
+};
+
+struct LeadingGroup {
+  std::int32_t first_layout_number = 0;
+  std::int32_t second_layout_number = 0;
+  std::string_view vendor_code;  // copied as read; nothing else uses it
+};
+
+}  // namespace kdk

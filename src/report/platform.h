@@ -1,0 +1,42 @@
+// The one platform layer: the environment, opening files, paths in messages,
+// the locale's short date and the narrow character set of the CSV output.
+// Linux and other POSIX systems take the locale from the environment
+// (LC_CTYPE for the character set, LC_TIME for the date).
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kdk::platform {
+
+// Takes the character set and date conventions from the environment.
+void init_locale();
+
+std::optional<std::string> read_environment(const char* name);
+
+enum class OpenResult { kOk, kFailed };
+// Opens the usage log for reading as bytes; a directory cannot be opened.
+std::FILE* open_log(const std::string& path);
+// True when `path` names the file open as `log` (same device and inode),
+// through whatever spelling or link.
+bool is_same_file(std::FILE* log, const std::string& path);
+// Creates or empties the CSV file, open for writing in text mode.
+std::FILE* create_csv(const std::string& path);
+
+// A path as printed in a message (the console's code page where it differs).
+std::string path_for_console(const std::string& path);
+
+// The short date of the locale for the values as read; a two-digit year is
+// written with four digits so no century is lost.
+void append_short_date(std::int32_t year, std::int32_t month, std::int32_t day, std::string& out);
+
+// Appends one UTF-16 text in the narrow character set: characters the set
+// does not hold, and lone surrogates, become "?".
+void append_narrow(std::u16string_view units, std::string& out);
+// True when the narrow set writes bytes below 0x80 as themselves.
+bool narrow_is_ascii_compatible();
+
+}  // namespace kdk::platform

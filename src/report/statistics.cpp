@@ -1,0 +1,117 @@
+#include "report/statistics.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace kdk {
+namespace {
+
+std::uint64_t hash_key(std::string_view key) {
+  std::uint64_t h = 1469598103934665603ull;  // FNV-1a
+  for (const char c : key) {
+    h ^= static_cast<unsigned char>(c);
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
+bool is_server(const UsageRecord& record) { return record.user_name == kServerUserName; }
+
+void count_duration(FeatureEntry& entry, std::int64_t duration) {
+  entry.duration_count += 1;
+  if (duration <= entry.duration_min) entry.duration_min = duration;
+  if (duration >= entry.duration_max) entry.duration_max = duration;
+  entry.duration_sum = static_cast<std::int64_t>(static_cast<std::uint64_t>(entry.duration_sum) +
+                                                 static_cast<std::uint64_t>(duration));
+}
+
+void count_issue(FeatureEntry& entry, const UsageRecord& record) {
+  entry.issued_count += 1;
+  entry.tokens_issued = saturating_add_tokens(entry.tokens_issued, record.token_count);
+  entry.capacity_issued += static_cast<std::uint32_t>(record.capacity_issued);
+}
+
+// The rules for a record whose key already has an entry.
+void update_entry(FeatureEntry& entry, const UsageRecord& record) {
+  const std::uint32_t status = record.status_code;
+  if (is_issue_status(status)) {
+    if (!is_server(record)) count_issue(entry, record);
+  } else if (is_duration_status(status)) {
+    count_duration(entry, record.duration);
+  } else if (status == kStatusDenied) {
+    entry.denied1_count += 1;
+  } else if (status == kStatusQueued) {
+    if (!is_server(record)) entry.queued_count += 1;
+  } else if (status == kStatusDeniedOther) {
+    entry.denied4_count += 1;
+  } else if (status == kStatusQueueGranted) {
+    entry.queue_granted_count += 1;
+  } else if (status == kStatusTokenIssue) {
+    entry.tokens_issued = saturating_add_tokens(entry.tokens_issued, record.token_count);
+  }
+}
+
+// The record that creates an entry counts only as an issue, a denial of
+// status 1, a duration or a queue; the capacity flag is set here or never.
+void create_entry(FeatureEntry& entry, const UsageRecord& record) {
+  const std::uint32_t status = record.status_code;
+  if (is_issue_status(status)) {
+    if (!is_server(record)) {
+      count_issue(entry, record);
+      entry.capacity_flag = record.capacity_flag;
+    }
+  } else if (is_duration_status(status)) {
+    count_duration(entry, record.duration);
+  } else if (status == kStatusDenied) {
+    entry.denied1_count += 1;
+  } else if (status == kStatusQueued) {
+    if (!is_server(record)) entry.queued_count += 1;
+  }
+}
+
+}  // namespace
+
+std::uint32_t saturating_add_tokens(std::uint32_t total, std::uint32_t tokens) {
+  if (total >= kTokensIssuedCeiling) return kTokensIssuedCeiling;
+  const std::uint64_t sum = static_cast<std::uint64_t>(total) + tokens;
+  return sum >= kTokensIssuedCeiling ? kTokensIssuedCeiling : static_cast<std::uint32_t>(sum);
+}
+
+StatisticsTable::StatisticsTable() : entries_(new FeatureEntry[kMaxFeatureEntries]) { reset(); }
+
+void StatisticsTable::reset() {
+  for (std::size_t i = 0; i < count_; ++i) entries_[i] = FeatureEntry{};
+  slots_.fill(kEmptySlot);
+  count_ = 0;
+}
+
+AddResult StatisticsTable::add_record(const UsageRecord& record, Output& out) {
+  const std::string_view key = record.feature_key;
+  std::size_t slot = hash_key(key) & (kSlotCount - 1);
+  while (slots_[slot] != kEmptySlot) {
+    FeatureEntry& entry = entries_[slots_[slot]];
+    if (entry.key() == key) {
+      update_entry(entry, record);
+      return AddResult::kAdded;
+    }
+    slot = (slot + 1) & (kSlotCount - 1);
+  }
+  if (count_ == kMaxFeatureEntries) {
+    out.write(
+        "*********************************************\n"
+        "Cannot proceed further.. Log File too long..\n"
+        "WARNING : Generating incomplete report...\n"
+        "*********************************************\n");
+    return AddResult::kFull;
+  }
+  FeatureEntry& entry = entries_[count_];
+  const std::size_t length = std::min(key.size(), entry.key_text.size());
+  std::memcpy(entry.key_text.data(), key.data(), length);
+  entry.key_length = static_cast<std::uint16_t>(length);
+  create_entry(entry, record);
+  slots_[slot] = static_cast<std::uint16_t>(count_);
+  ++count_;
+  return AddResult::kAdded;
+}
+
+}  // namespace kdk
