@@ -1,0 +1,259 @@
+#include "random_log.h"
+
+#include <array>
+#include <charconv>
+#include <string_view>
+
+#include "base64_text.h"
+#include "log/log_format.h"
+#include "marker_lines.h"
+#include "record_text.h"
+#include "session_signer.h"
+#include "stamp_clock.h"
+
+namespace kdk::logwriter {
+namespace {
+
+constexpr std::size_t kFlushBytes = 1u << 20;
+
+// SplitMix64: small, fast and the same on every platform, unlike the
+// distributions of <random>.
+class Random {
+ public:
+  explicit Random(std::uint64_t seed) : state_(seed) {}
+  std::uint64_t next() {
+    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
+  std::uint32_t below(std::uint32_t bound) { return static_cast<std::uint32_t>(next() % bound); }
+  bool percent(unsigned share) { return below(100) < share; }
+
+ private:
+  std::uint64_t state_;
+};
+
+// A number as text, kept in place so a RecordBody can view it.
+struct NumberText {
+  char digits[24];
+  std::size_t size = 0;
+  std::string_view set(std::int64_t value) {
+    size = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
+    return view();
+  }
+  std::string_view view() const { return {digits, size}; }
+};
+
+struct Feature {
+  std::string name, version_token, toolkit, capacity_flag, capacity;
+};
+
+constexpr std::array<std::string_view, 30> kStems = {
+    "solver", "mesher", "render", "cadcore", "camflow", "femcalc", "cfdrun", "optim",
+    "layout", "router", "synth",  "simcore", "timing",  "powerx",  "verify", "placer",
+    "extract", "drcchk", "lvschk", "spicesim", "thermal", "acoustic", "structa", "fluidyn",
+    "motion", "vision", "compiler", "debugger", "profiler", "tracer"};
+constexpr std::array<std::string_view, 12> kSuffixes = {
+    "", "_pro", "_lite", "x", "_hpc", "_gui", "_batch", "_net", "_adv", "_std", "_ent", "_dev"};
+constexpr std::array<std::string_view, 4> kToolkits = {"9.4.2.0010", "9.5.0.0001", "9.6.0.0028",
+                                                       "9.7.1.0003"};
+constexpr std::array<std::string_view, 24> kGivenNames = {
+    "alice", "bob", "carol", "dave", "erin", "frank", "grace", "heidi", "ivan", "judy", "mallory",
+    "niaj", "olivia", "peggy", "rupert", "sybil", "trent", "victor", "walter", "yolanda", "zoe",
+    "quentin", "ursula", "xavier"};
+constexpr std::array<std::string_view, 8> kGroups = {"eng-sim", "eng-cad", "research", "design-a",
+                                                     "design-b", "qa-lab", "ops-batch", "training"};
+
+// Status codes by weight; the bound of the log version filters them.
+constexpr std::array<std::uint32_t, 40> kStatusDraw = {
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 2, 2, 2, 2, 2, 2, 2, 2,
+    1, 1, 3, 3, 4, 5, 6, 8, 9, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19};
+
+std::uint32_t status_bound(int log_version) {
+  return log_version == kLogVersion0 ? kMaxStatusV0
+         : log_version == kLogVersion1 ? kMaxStatusV1 : kMaxStatusV2;
+}
+
+class RandomLogWriter {
+ public:
+  RandomLogWriter(const RandomLogOptions& options, std::FILE* out)
+      : options_(options), random_(options.seed), out_(out) {
+    make_catalogue();
+    buffer_.reserve(kFlushBytes + 4096);
+  }
+
+  bool run(std::string* err) {
+    int session_number = 1 + static_cast<int>(random_.below(20));
+    std::size_t session_index = 0;
+    while (written_ + buffer_.size() < options_.size_bytes || session_index == 0) {
+      const int log_version = options_.versions[session_index++ % options_.versions.size()];
+      write_session(session_number++, log_version);
+      flush(false);
+      if (write_failed_) break;
+    }
+    flush(true);
+    if (write_failed_) {
+      *err = "write failed";
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  void make_catalogue() {
+    for (const std::string_view stem : kStems) {
+      for (const std::string_view suffix : kSuffixes) {
+        Feature feature;
+        feature.name = std::string(stem).append(suffix);
+        feature.version_token = "v" + std::to_string(1 + random_.below(12)) + "." +
+                                std::to_string(random_.below(10));
+        feature.toolkit = std::string(kToolkits[random_.below(kToolkits.size())]);
+        const std::uint32_t capacity_kind = random_.below(4);
+        feature.capacity_flag = capacity_kind == 0 ? "0" : "1";
+        feature.capacity = capacity_kind == 0 ? "-"
+                           : capacity_kind == 1 ? "-1"
+                                                : std::to_string(4 + random_.below(60));
+        features_.push_back(std::move(feature));
+      }
+    }
+    for (std::size_t at = 0; at < 160; ++at) {
+      users_.push_back(std::string(kGivenNames[at % kGivenNames.size()]) + std::to_string(at / kGivenNames.size() + 1));
+      ttys_.push_back("/dev/pts/" + std::to_string(at % 40));
+      licence_ids_.push_back("lic-" + std::to_string(random_.next() % 100000000000ull));
+      hosts_.push_back("ws-" + std::string(kGroups[at % kGroups.size()]) + "-" +
+                       std::to_string(1000 + at * 7) + ".corp.korvane.example");
+    }
+  }
+
+  void write_session(int session_number, int log_version) {
+    clock_ += 600 + random_.below(86400);
+    std::string startup = startup_text(session_number, log_version, clock_);
+    std::uint32_t checksum = 0;
+    if (log_version >= kLogVersion2) {
+      checksum = startup_checksum(startup);
+      startup.append(" ").append(std::to_string(checksum));
+    }
+    signer_.open_session(log_version, checksum);
+    emit(startup);
+    const std::uint32_t records = 2000 + random_.below(6000);
+    const std::uint32_t switch_at = random_.percent(30) ? random_.below(records) : records;
+    for (std::uint32_t record = 0; record < records; ++record) {
+      if (record == switch_at) emit(switch_line("usage-" + std::to_string(session_number) + "b.log", clock_));
+      write_record(record == 0, log_version);
+    }
+    release_held_line();
+    clock_ += random_.below(120);
+    signer_.close_session();
+    emit(shutdown_line(session_number, clock_));
+  }
+
+  void write_record(bool first_of_session, int log_version) {
+    clock_ += 1 + random_.below(30);
+    const Feature& feature = features_[random_.below(static_cast<std::uint32_t>(features_.size()))];
+    std::uint32_t status = kStatusDraw[random_.below(kStatusDraw.size())];
+    if (status > status_bound(log_version)) status = random_.below(2) * 2;  // issue or duration
+    const bool server = random_.percent(3);
+    const std::uint32_t person = random_.below(static_cast<std::uint32_t>(users_.size()));
+    const bool details = status >= 3 && status <= 7;
+    const std::uint32_t tokens = 1 + random_.below(4);
+
+    RecordBody body;
+    stamp_.clear();
+    append_stamp(stamp_, clock_);
+    body.stamp = stamp_;
+    if (first_of_session) body.seed = seed_.set(clock_);
+    body.feature = feature.name;
+    body.version_token = feature.version_token;
+    body.status = status_.set(status);
+    body.number = number_.set(1 + random_.below(9999));
+    body.duration = duration_.set(is_duration_status(status) ? 1 + random_.below(36000) : 0);
+    body.user = server ? kServerUserName : std::string_view(users_[person]);
+    body.text_a = hosts_[person];
+    body.toolkit = feature.toolkit;
+    body.tokens = tokens_.set(tokens);
+    body.text_b = server ? std::string_view("/dev/null") : std::string_view(ttys_[person]);
+    body.status_detail_1 = details ? detail_1_.set(random_.below(64)) : "-";
+    body.status_detail_2 = details ? detail_2_.set(random_.below(8)) : "-";
+    body.status_detail_3 = details ? detail_3_.set(random_.below(3600)) : "-";
+    body.text_c = kGroups[person % kGroups.size()];
+    body.status_detail_4 = "-";
+    body.capacity_flag = feature.capacity_flag;
+    body.capacity = feature.capacity;
+    body.capacity_issued = feature.capacity_flag == "1" ? tokens_.view() : "-";
+    body.extension_token = "1";
+    body.extension_field = licence_ids_[person];
+
+    const std::uint32_t draw = random_.below(100);
+    const int layout = draw < 46 ? 1 : draw < 92 ? 2 : draw < 95 ? 0 : draw < 98 ? 3 : 4;
+    const BodyShape shape = default_shape(body, log_version);
+    written_body_.clear();
+    append_body(written_body_, body, shape, layout, scratch_);
+    Trailer trailer = signer_.sign(written_body_, layout);
+
+    const bool damaged = options_.damage_percent > 0 && random_.percent(options_.damage_percent);
+    const std::uint32_t damage = damaged ? random_.below(100) : 100;
+    if (damage < 40) return;  // the line is lost
+    if (damage < 75) {        // altered after signing, perhaps re-signed
+      body.duration = duration_.set(is_duration_status(status) ? 36001 + random_.below(9) : 7);
+      written_body_.clear();
+      append_body(written_body_, body, shape, layout, scratch_);
+      if (damage >= 60) trailer.checksum = check_text_checksum(written_body_, trailer.sequence_token);
+    }
+    line_.clear();
+    line_.push_back(static_cast<char>('0' + layout));
+    line_.push_back(' ');
+    line_.push_back(static_cast<char>('0' + layout));
+    line_.append(" MTIzNDU= ");  // vendor code 12345
+    line_.append(written_body_);
+    append_trailer(line_, trailer);
+    if (damage < 100 && damage >= 75) {
+      release_held_line();
+      held_line_ = line_;
+      holding_ = true;
+      return;
+    }
+    emit(line_);
+    release_held_line();
+  }
+
+  void emit(std::string_view line) {
+    buffer_.append(line);
+    buffer_.push_back('\n');
+  }
+
+  void release_held_line() {
+    if (!holding_) return;
+    holding_ = false;
+    emit(held_line_);
+  }
+
+  void flush(bool always) {
+    if (!always && buffer_.size() < kFlushBytes) return;
+    if (std::fwrite(buffer_.data(), 1, buffer_.size(), out_) != buffer_.size()) write_failed_ = true;
+    if (always && std::fflush(out_) != 0) write_failed_ = true;
+    written_ += buffer_.size();
+    buffer_.clear();
+  }
+
+  const RandomLogOptions& options_;
+  Random random_;
+  std::FILE* out_;
+  std::vector<Feature> features_;
+  std::vector<std::string> users_, hosts_, ttys_, licence_ids_;
+  SessionSigner signer_;
+  LogTime clock_ = 1546300800;  // Tue Jan  1 00:00:00 2019
+  bool write_failed_ = false;
+  std::string buffer_, stamp_, written_body_, scratch_, line_, held_line_;
+  bool holding_ = false;
+  NumberText seed_, status_, number_, duration_, tokens_, detail_1_, detail_2_, detail_3_;
+  std::uint64_t written_ = 0;
+};
+
+}  // namespace
+
+bool write_random_log(const RandomLogOptions& options, std::FILE* out, std::string* err) {
+  return RandomLogWriter(options, out).run(err);
+}
+
+}  // namespace kdk::logwriter

@@ -1,0 +1,28 @@
+// Large, realistic usage logs for benchmarks: several hundred feature keys,
+// every status group, mostly layouts 1 and 2, sessions of some thousand
+// record lines, written through one large buffer. The same options always
+// give the same bytes.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace kdk::logwriter {
+
+struct RandomLogOptions {
+  std::uint64_t seed = 1;
+  // The log ends with the first session end at or after this many bytes.
+  std::uint64_t size_bytes = 64u << 20;
+  // Log versions of the sessions, used in turn.
+  std::vector<int> versions = {0, 1, 2};
+  // Share of record lines damaged: left out, altered, altered and re-signed
+  // or swapped with the next line.
+  unsigned damage_percent = 0;
+};
+
+// Writes the log to `out`. Returns false and fills `err` when writing fails.
+bool write_random_log(const RandomLogOptions& options, std::FILE* out, std::string* err);
+
+}  // namespace kdk::logwriter
