@@ -1,0 +1,25 @@
+// Runs a program with given arguments, environment and standard input, and
+// collects its standard output, standard error and exit status.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kdk::e2e {
+
+struct ProcessResult {
+  std::string out;
+  std::string err;
+  int status = -1;  // exit status, or 128 + signal number
+};
+
+// `env` entries are NAME=VALUE and replace the whole environment. `input` is
+// fed to standard input (then end of input).
+ProcessResult run_process(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                          const std::string& input);
+
+std::string read_file(const std::string& path);
+void write_file(const std::string& path, const std::string& bytes);
+bool file_exists(const std::string& path);
+
+}  // namespace kdk::e2e
