@@ -1,8 +1,10 @@
 #include "random_log.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <string_view>
+#include <thread>
 
 #include "base64_text.h"
 #include "log/log_format.h"
@@ -13,8 +15,6 @@
 
 namespace kdk::logwriter {
 namespace {
-
-constexpr std::size_t kFlushBytes = 1u << 20;
 
 // SplitMix64: small, fast and the same on every platform, unlike the
 // distributions of <random>.
@@ -75,59 +75,54 @@ std::uint32_t status_bound(int log_version) {
          : log_version == kLogVersion1 ? kMaxStatusV1 : kMaxStatusV2;
 }
 
-class RandomLogWriter {
- public:
-  RandomLogWriter(const RandomLogOptions& options, std::FILE* out)
-      : options_(options), random_(options.seed), out_(out) {
-    make_catalogue();
-    buffer_.reserve(kFlushBytes + 4096);
-  }
+// Read-only tables shared by all sessions: features with their keys, users.
+struct Catalogue {
+  std::vector<Feature> features;
+  std::vector<std::string> users, hosts, ttys, licence_ids;
 
-  bool run(std::string* err) {
-    int session_number = 1 + static_cast<int>(random_.below(20));
-    std::size_t session_index = 0;
-    while (written_ + buffer_.size() < options_.size_bytes || session_index == 0) {
-      const int log_version = options_.versions[session_index++ % options_.versions.size()];
-      write_session(session_number++, log_version);
-      flush(false);
-      if (write_failed_) break;
-    }
-    flush(true);
-    if (write_failed_) {
-      *err = "write failed";
-      return false;
-    }
-    return true;
-  }
-
- private:
-  void make_catalogue() {
+  explicit Catalogue(std::uint64_t seed) {
+    Random random(seed);
     for (const std::string_view stem : kStems) {
       for (const std::string_view suffix : kSuffixes) {
         Feature feature;
         feature.name = std::string(stem).append(suffix);
-        feature.version_token = "v" + std::to_string(1 + random_.below(12)) + "." +
-                                std::to_string(random_.below(10));
-        feature.toolkit = std::string(kToolkits[random_.below(kToolkits.size())]);
-        const std::uint32_t capacity_kind = random_.below(4);
+        feature.version_token = "v" + std::to_string(1 + random.below(12)) + "." +
+                                std::to_string(random.below(10));
+        feature.toolkit = std::string(kToolkits[random.below(kToolkits.size())]);
+        const std::uint32_t capacity_kind = random.below(4);
         feature.capacity_flag = capacity_kind == 0 ? "0" : "1";
-        feature.capacity = capacity_kind == 0 ? "-"
-                           : capacity_kind == 1 ? "-1"
-                                                : std::to_string(4 + random_.below(60));
-        features_.push_back(std::move(feature));
+        feature.capacity = capacity_kind == 0   ? "-"
+                           : capacity_kind == 1 ? "-1"  // infinite
+                                                : std::to_string(4 + random.below(60));
+        features.push_back(std::move(feature));
       }
     }
     for (std::size_t at = 0; at < 160; ++at) {
-      users_.push_back(std::string(kGivenNames[at % kGivenNames.size()]) + std::to_string(at / kGivenNames.size() + 1));
-      ttys_.push_back("/dev/pts/" + std::to_string(at % 40));
-      licence_ids_.push_back("lic-" + std::to_string(random_.next() % 100000000000ull));
-      hosts_.push_back("ws-" + std::string(kGroups[at % kGroups.size()]) + "-" +
-                       std::to_string(1000 + at * 7) + ".corp.korvane.example");
+      const std::string_view group = kGroups[at % kGroups.size()];
+      users.push_back(std::string(kGivenNames[at % kGivenNames.size()]) +
+                      std::to_string(at / kGivenNames.size() + 1));
+      hosts.push_back("ws-" + std::string(group) + "-" + std::to_string(1000 + at * 7) +
+                      ".build.emea.corp.korvane.example");
+      ttys.push_back("/dev/pts/" + std::to_string(at % 40));
+      licence_ids.push_back("lic-" + std::to_string(random.next() % 100000000000ull));
     }
   }
+};
 
-  void write_session(int session_number, int log_version) {
-    clock_ += 600 + random_.below(86400);
+// Writes one whole session, startup to shutdown, into its own buffer. Its
+// random stream and start time depend only on the seed and the session's
+// index, so sessions can be made in parallel and still give the same bytes.
+class SessionMaker {
+ public:
+  SessionMaker(const Catalogue& catalogue, const RandomLogOptions& options, std::uint64_t index)
+      : catalogue_(catalogue),
+        options_(options),
+        random_(options.seed * 0x100000001B3ull + index + 1),
+        // Sessions start three days apart; no session runs longer.
+        clock_(1546300800 + static_cast<LogTime>(index) * 3 * 86400) {}
+
+  std::string make(int session_number, int log_version) {
+    clock_ += random_.below(43200);
     std::string startup = startup_text(session_number, log_version, clock_);
     std::uint32_t checksum = 0;
     if (log_version >= kLogVersion2) {
@@ -135,28 +130,33 @@ class RandomLogWriter {
       startup.append(" ").append(std::to_string(checksum));
     }
     signer_.open_session(log_version, checksum);
-    emit(startup);
     const std::uint32_t records = 2000 + random_.below(6000);
+    out_.reserve(std::size_t{records} * 240);
+    emit(startup);
     const std::uint32_t switch_at = random_.percent(30) ? random_.below(records) : records;
     for (std::uint32_t record = 0; record < records; ++record) {
-      if (record == switch_at) emit(switch_line("usage-" + std::to_string(session_number) + "b.log", clock_));
+      if (record == switch_at) {
+        emit(switch_line("usage-" + std::to_string(session_number) + "b.log", clock_));
+      }
       write_record(record == 0, log_version);
     }
     release_held_line();
     clock_ += random_.below(120);
     signer_.close_session();
     emit(shutdown_line(session_number, clock_));
+    return std::move(out_);
   }
 
+ private:
   void write_record(bool first_of_session, int log_version) {
     clock_ += 1 + random_.below(30);
-    const Feature& feature = features_[random_.below(static_cast<std::uint32_t>(features_.size()))];
+    const Feature& feature =
+        catalogue_.features[random_.below(static_cast<std::uint32_t>(catalogue_.features.size()))];
     std::uint32_t status = kStatusDraw[random_.below(kStatusDraw.size())];
     if (status > status_bound(log_version)) status = random_.below(2) * 2;  // issue or duration
     const bool server = random_.percent(3);
-    const std::uint32_t person = random_.below(static_cast<std::uint32_t>(users_.size()));
-    const bool details = status >= 3 && status <= 7;
-    const std::uint32_t tokens = 1 + random_.below(4);
+    const std::uint32_t person = random_.below(static_cast<std::uint32_t>(catalogue_.users.size()));
+    const bool details = has_exported_status_details(status);
 
     RecordBody body;
     stamp_.clear();
@@ -168,21 +168,20 @@ class RandomLogWriter {
     body.status = status_.set(status);
     body.number = number_.set(1 + random_.below(9999));
     body.duration = duration_.set(is_duration_status(status) ? 1 + random_.below(36000) : 0);
-    body.user = server ? kServerUserName : std::string_view(users_[person]);
-    body.text_a = hosts_[person];
+    body.user = server ? kServerUserName : std::string_view(catalogue_.users[person]);
+    body.text_a = catalogue_.hosts[person];
     body.toolkit = feature.toolkit;
-    body.tokens = tokens_.set(tokens);
-    body.text_b = server ? std::string_view("/dev/null") : std::string_view(ttys_[person]);
+    body.tokens = tokens_.set(1 + random_.below(4));
+    body.text_b = server ? std::string_view("/dev/null") : std::string_view(catalogue_.ttys[person]);
     body.status_detail_1 = details ? detail_1_.set(random_.below(64)) : "-";
     body.status_detail_2 = details ? detail_2_.set(random_.below(8)) : "-";
     body.status_detail_3 = details ? detail_3_.set(random_.below(3600)) : "-";
     body.text_c = kGroups[person % kGroups.size()];
-    body.status_detail_4 = "-";
     body.capacity_flag = feature.capacity_flag;
     body.capacity = feature.capacity;
     body.capacity_issued = feature.capacity_flag == "1" ? tokens_.view() : "-";
     body.extension_token = "1";
-    body.extension_field = licence_ids_[person];
+    body.extension_field = catalogue_.licence_ids[person];
 
     const std::uint32_t draw = random_.below(100);
     const int layout = draw < 46 ? 1 : draw < 92 ? 2 : draw < 95 ? 0 : draw < 98 ? 3 : 4;
@@ -194,8 +193,8 @@ class RandomLogWriter {
     const bool damaged = options_.damage_percent > 0 && random_.percent(options_.damage_percent);
     const std::uint32_t damage = damaged ? random_.below(100) : 100;
     if (damage < 40) return;  // the line is lost
-    if (damage < 75) {        // altered after signing, perhaps re-signed
-      body.duration = duration_.set(is_duration_status(status) ? 36001 + random_.below(9) : 7);
+    if (damage < 75) {        // altered after signing, and from 60 on re-signed
+      body.duration = duration_.set(36001 + random_.below(9));
       written_body_.clear();
       append_body(written_body_, body, shape, layout, scratch_);
       if (damage >= 60) trailer.checksum = check_text_checksum(written_body_, trailer.sequence_token);
@@ -207,7 +206,7 @@ class RandomLogWriter {
     line_.append(" MTIzNDU= ");  // vendor code 12345
     line_.append(written_body_);
     append_trailer(line_, trailer);
-    if (damage < 100 && damage >= 75) {
+    if (damage >= 75 && damage < 100) {  // swapped with the next line
       release_held_line();
       held_line_ = line_;
       holding_ = true;
@@ -218,8 +217,8 @@ class RandomLogWriter {
   }
 
   void emit(std::string_view line) {
-    buffer_.append(line);
-    buffer_.push_back('\n');
+    out_.append(line);
+    out_.push_back('\n');
   }
 
   void release_held_line() {
@@ -228,32 +227,52 @@ class RandomLogWriter {
     emit(held_line_);
   }
 
-  void flush(bool always) {
-    if (!always && buffer_.size() < kFlushBytes) return;
-    if (std::fwrite(buffer_.data(), 1, buffer_.size(), out_) != buffer_.size()) write_failed_ = true;
-    if (always && std::fflush(out_) != 0) write_failed_ = true;
-    written_ += buffer_.size();
-    buffer_.clear();
-  }
-
+  const Catalogue& catalogue_;
   const RandomLogOptions& options_;
   Random random_;
-  std::FILE* out_;
-  std::vector<Feature> features_;
-  std::vector<std::string> users_, hosts_, ttys_, licence_ids_;
+  LogTime clock_;
   SessionSigner signer_;
-  LogTime clock_ = 1546300800;  // Tue Jan  1 00:00:00 2019
-  bool write_failed_ = false;
-  std::string buffer_, stamp_, written_body_, scratch_, line_, held_line_;
+  std::string out_, stamp_, written_body_, scratch_, line_, held_line_;
   bool holding_ = false;
   NumberText seed_, status_, number_, duration_, tokens_, detail_1_, detail_2_, detail_3_;
-  std::uint64_t written_ = 0;
 };
 
 }  // namespace
 
 bool write_random_log(const RandomLogOptions& options, std::FILE* out, std::string* err) {
-  return RandomLogWriter(options, out).run(err);
+  const Catalogue catalogue(options.seed);
+  const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+  const int first_session = 1 + static_cast<int>(Random(options.seed).below(20));
+  std::vector<std::string> batch(workers);
+  std::uint64_t written = 0;
+  std::uint64_t index = 0;
+  // Sessions are made a batch at a time, one per worker, and written in
+  // order; the log ends with the first session that reaches the size.
+  while (index == 0 || written < options.size_bytes) {
+    std::vector<std::thread> threads;
+    for (unsigned worker = 0; worker < workers; ++worker) {
+      const std::uint64_t session_index = index + worker;
+      threads.emplace_back([&, worker, session_index] {
+        const int log_version = options.versions[session_index % options.versions.size()];
+        batch[worker] = SessionMaker(catalogue, options, session_index)
+                            .make(first_session + static_cast<int>(session_index), log_version);
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (unsigned worker = 0; worker < workers && (index == 0 || written < options.size_bytes);
+         ++worker, ++index) {
+      if (std::fwrite(batch[worker].data(), 1, batch[worker].size(), out) != batch[worker].size()) {
+        *err = "write failed";
+        return false;
+      }
+      written += batch[worker].size();
+    }
+  }
+  if (std::fflush(out) != 0) {
+    *err = "write failed";
+    return false;
+  }
+  return true;
 }
 
 }  // namespace kdk::logwriter
