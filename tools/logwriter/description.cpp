@@ -5,6 +5,30 @@ namespace {
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// A value may spell any byte as \xHH (bytes that are no valid UTF-8, for
+// instance); every other backslash stays as written.
+std::string unescape_value(std::string_view text) {
+  std::string value;
+  value.reserve(text.size());
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (text[at] == '\\' && at + 3 < text.size() && text[at + 1] == 'x' &&
+        hex_digit(text[at + 2]) >= 0 && hex_digit(text[at + 3]) >= 0) {
+      value.push_back(static_cast<char>(hex_digit(text[at + 2]) * 16 + hex_digit(text[at + 3])));
+      at += 3;
+    } else {
+      value.push_back(text[at]);
+    }
+  }
+  return value;
+}
+
 std::string_view strip(std::string_view text) {
   while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
   while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
@@ -47,7 +71,8 @@ bool parse_arguments(std::string_view rest, Directive* directive, std::string* e
       while (value_end < rest.size() && !is_space(rest[value_end])) ++value_end;
       next = value_end;
     }
-    directive->settings.emplace_back(key, std::string(rest.substr(value_start, value_end - value_start)));
+    directive->settings.emplace_back(
+        key, std::string(rest.substr(value_start, value_end - value_start)));
     at = next;
   }
   return true;

@@ -3,7 +3,8 @@
 //   record feature=solverx version=2.1 user=alice damage=omit
 // Blank lines and lines starting with "#" are ignored. A directive is a word
 // followed by key=value settings (a value with spaces in double quotes) or
-// bare words; "raw" takes the rest of its line verbatim.
+// bare words; "raw" takes the rest of its line verbatim. In a value, \xHH
+// writes the byte HH (user=\xE9ab), so that descriptions stay readable text.
 #pragma once
 
 #include <string>
@@ -24,7 +25,6 @@ struct Directive {
 // Splits `text` into directives. Returns false and fills `err` (with the line
 // number) on an unterminated quote or an empty key; names and keys are
 // checked later, by the composer.
-bool parse_description(std::string_view text, std::vector<Directive>* directives,
-                       std::string* err);
+bool parse_description(std::string_view text, std::vector<Directive>* directives, std::string* err);
 
 }  // namespace kdk::logwriter

@@ -114,7 +114,8 @@ void Composer::advance_clock(const Settings& settings) {
   }
   long long step = 60;
   const auto found = settings.find("step");
-  if (found != settings.end()) std::from_chars(found->second.data(), found->second.data() + found->second.size(), step);
+  if (found != settings.end())
+    std::from_chars(found->second.data(), found->second.data() + found->second.size(), step);
   clock_ += step;
 }
 
@@ -125,7 +126,9 @@ void Composer::emit(std::string text, const std::set<std::string>& damage) {
 
 bool Composer::startup(const Directive& directive) {
   Settings settings;
-  if (!read_settings(directive, {"session", "version", "date", "step", "checksum", "damage"}, &settings)) return false;
+  if (!read_settings(directive, {"session", "version", "date", "step", "checksum", "damage"},
+                     &settings))
+    return false;
   std::set<std::string> damage;
   long long session = 0, version = 0;
   if (!read_damage(settings, {"omit", "swap", "bad-checksum", "alter-text"}, &damage) ||
@@ -181,9 +184,8 @@ bool Composer::switch_file(const Directive& directive) {
   advance_clock(settings);
   ++switch_count_;
   const auto file = settings.find("file");
-  const std::string next_file = file != settings.end()
-                                    ? file->second
-                                    : "usage-" + std::to_string(switch_count_ + 1) + ".log";
+  const std::string next_file =
+      file != settings.end() ? file->second : "usage-" + std::to_string(switch_count_ + 1) + ".log";
   emit(switch_line(next_file, clock_), damage);
   return true;
 }
@@ -198,7 +200,9 @@ bool Composer::set_defaults(const Directive& directive) {
 bool Composer::long_line(const Directive& directive) {
   long long length = 0;
   if (directive.words.empty() ||
-      std::from_chars(directive.words[0].data(), directive.words[0].data() + directive.words[0].size(), length).ec != std::errc{} ||
+      std::from_chars(directive.words[0].data(),
+                      directive.words[0].data() + directive.words[0].size(), length)
+              .ec != std::errc{} ||
       length < 0) {
     return fail("long-line needs a length");
   }
@@ -211,7 +215,8 @@ bool Composer::record(const Directive& directive) {
   if (!read_settings(directive, {}, &settings)) return false;
   std::set<std::string> damage;
   long long count = 1;
-  if (!read_damage(settings, {"omit", "swap", "alter-body", "alter-resign", "bad-chain", "bad-checksum"},
+  if (!read_damage(settings,
+                   {"omit", "swap", "alter-body", "alter-resign", "bad-chain", "bad-checksum"},
                    &damage) ||
       !read_number(settings, "count", 1, &count)) {
     return false;
@@ -254,8 +259,10 @@ bool Composer::write_record(Settings settings, const std::set<std::string>& dama
     body.stamp = stamp;
     fill_body(body_settings, &body, &version_token);
     BodyShape shape = default_shape(body, signer_.log_version());
-    if (body_settings.contains("capfields")) shape.capacity_fields = body_settings.at("capfields") == "yes";
-    if (body_settings.contains("extfields")) shape.extension_fields = body_settings.at("extfields") == "yes";
+    if (body_settings.contains("capfields"))
+      shape.capacity_fields = body_settings.at("capfields") == "yes";
+    if (body_settings.contains("extfields"))
+      shape.extension_fields = body_settings.at("extfields") == "yes";
     append_body(*written, body, shape, static_cast<int>(layout), scratch_);
   };
   std::string written;
@@ -289,7 +296,8 @@ bool Composer::write_record(Settings settings, const std::set<std::string>& dama
   append_base64(line, std::to_string(vendor));
   line.append(" ").append(written);
   append_trailer(line, trailer);
-  if (cut >= 0 && static_cast<std::size_t>(cut) < line.size()) line.resize(static_cast<std::size_t>(cut));
+  if (cut >= 0 && static_cast<std::size_t>(cut) < line.size())
+    line.resize(static_cast<std::size_t>(cut));
   emit(std::move(line), damage);
   return true;
 }

@@ -33,9 +33,13 @@ bool read_file(const std::string& path, std::string* text) {
 bool read_unsigned(std::string_view text, unsigned long long* value) {
   const auto result = std::from_chars(text.data(), text.data() + text.size(), *value);
   if (result.ec != std::errc{}) return false;
-  const std::string_view suffix(result.ptr, static_cast<std::size_t>(text.data() + text.size() - result.ptr));
-  const unsigned long long scale = suffix.empty() ? 1 : suffix == "K" ? 1ull << 10
-                                   : suffix == "M" ? 1ull << 20 : suffix == "G" ? 1ull << 30 : 0;
+  const std::string_view suffix(result.ptr,
+                                static_cast<std::size_t>(text.data() + text.size() - result.ptr));
+  const unsigned long long scale = suffix.empty()  ? 1
+                                   : suffix == "K" ? 1ull << 10
+                                   : suffix == "M" ? 1ull << 20
+                                   : suffix == "G" ? 1ull << 30
+                                                   : 0;
   *value *= scale;
   return scale != 0;
 }

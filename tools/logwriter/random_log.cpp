@@ -39,7 +39,8 @@ struct NumberText {
   char digits[24];
   std::size_t size = 0;
   std::string_view set(std::int64_t value) {
-    size = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
+    size =
+        static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
     return view();
   }
   std::string_view view() const { return {digits, size}; }
@@ -50,29 +51,30 @@ struct Feature {
 };
 
 constexpr std::array<std::string_view, 30> kStems = {
-    "solver", "mesher", "render", "cadcore", "camflow", "femcalc", "cfdrun", "optim",
-    "layout", "router", "synth",  "simcore", "timing",  "powerx",  "verify", "placer",
-    "extract", "drcchk", "lvschk", "spicesim", "thermal", "acoustic", "structa", "fluidyn",
-    "motion", "vision", "compiler", "debugger", "profiler", "tracer"};
+    "solver",  "mesher", "render",   "cadcore",  "camflow",  "femcalc",  "cfdrun",  "optim",
+    "layout",  "router", "synth",    "simcore",  "timing",   "powerx",   "verify",  "placer",
+    "extract", "drcchk", "lvschk",   "spicesim", "thermal",  "acoustic", "structa", "fluidyn",
+    "motion",  "vision", "compiler", "debugger", "profiler", "tracer"};
 constexpr std::array<std::string_view, 12> kSuffixes = {
     "", "_pro", "_lite", "x", "_hpc", "_gui", "_batch", "_net", "_adv", "_std", "_ent", "_dev"};
 constexpr std::array<std::string_view, 4> kToolkits = {"9.4.2.0010", "9.5.0.0001", "9.6.0.0028",
                                                        "9.7.1.0003"};
 constexpr std::array<std::string_view, 24> kGivenNames = {
-    "alice", "bob", "carol", "dave", "erin", "frank", "grace", "heidi", "ivan", "judy", "mallory",
-    "niaj", "olivia", "peggy", "rupert", "sybil", "trent", "victor", "walter", "yolanda", "zoe",
-    "quentin", "ursula", "xavier"};
-constexpr std::array<std::string_view, 8> kGroups = {"eng-sim", "eng-cad", "research", "design-a",
-                                                     "design-b", "qa-lab", "ops-batch", "training"};
+    "alice", "bob",    "carol",   "dave",    "erin",   "frank",   "grace",  "heidi",
+    "ivan",  "judy",   "mallory", "niaj",    "olivia", "peggy",   "rupert", "sybil",
+    "trent", "victor", "walter",  "yolanda", "zoe",    "quentin", "ursula", "xavier"};
+constexpr std::array<std::string_view, 8> kGroups = {
+    "eng-sim", "eng-cad", "research", "design-a", "design-b", "qa-lab", "ops-batch", "training"};
 
 // Status codes by weight; the bound of the log version filters them.
 constexpr std::array<std::uint32_t, 40> kStatusDraw = {
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 2, 2, 2, 2, 2, 2, 2, 2,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  2,  2,  2,  2,  2,  2,  2,  2,  2,
     1, 1, 3, 3, 4, 5, 6, 8, 9, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19};
 
 std::uint32_t status_bound(int log_version) {
-  return log_version == kLogVersion0 ? kMaxStatusV0
-         : log_version == kLogVersion1 ? kMaxStatusV1 : kMaxStatusV2;
+  return log_version == kLogVersion0   ? kMaxStatusV0
+         : log_version == kLogVersion1 ? kMaxStatusV1
+                                       : kMaxStatusV2;
 }
 
 // Read-only tables shared by all sessions: features with their keys, users.
@@ -86,8 +88,8 @@ struct Catalogue {
       for (const std::string_view suffix : kSuffixes) {
         Feature feature;
         feature.name = std::string(stem).append(suffix);
-        feature.version_token = "v" + std::to_string(1 + random.below(12)) + "." +
-                                std::to_string(random.below(10));
+        feature.version_token =
+            "v" + std::to_string(1 + random.below(12)) + "." + std::to_string(random.below(10));
         feature.toolkit = std::string(kToolkits[random.below(kToolkits.size())]);
         const std::uint32_t capacity_kind = random.below(4);
         feature.capacity_flag = capacity_kind == 0 ? "0" : "1";
@@ -172,7 +174,8 @@ class SessionMaker {
     body.text_a = catalogue_.hosts[person];
     body.toolkit = feature.toolkit;
     body.tokens = tokens_.set(1 + random_.below(4));
-    body.text_b = server ? std::string_view("/dev/null") : std::string_view(catalogue_.ttys[person]);
+    body.text_b =
+        server ? std::string_view("/dev/null") : std::string_view(catalogue_.ttys[person]);
     body.status_detail_1 = details ? detail_1_.set(random_.below(64)) : "-";
     body.status_detail_2 = details ? detail_2_.set(random_.below(8)) : "-";
     body.status_detail_3 = details ? detail_3_.set(random_.below(3600)) : "-";
@@ -197,7 +200,8 @@ class SessionMaker {
       body.duration = duration_.set(36001 + random_.below(9));
       written_body_.clear();
       append_body(written_body_, body, shape, layout, scratch_);
-      if (damage >= 60) trailer.checksum = check_text_checksum(written_body_, trailer.sequence_token);
+      if (damage >= 60)
+        trailer.checksum = check_text_checksum(written_body_, trailer.sequence_token);
     }
     line_.clear();
     line_.push_back(static_cast<char>('0' + layout));

@@ -36,8 +36,8 @@ constexpr std::array<std::pair<std::string_view, BodyField>, 20> kBodyFields = {
 
 // Keys about the line rather than its body fields.
 constexpr std::array<std::string_view, 14> kLineKeys = {
-    "layout",    "first", "second", "declare", "vendor", "date",   "version",
-    "capfields", "extfields", "seq", "count", "step",   "damage", "cut"};
+    "layout",    "first",     "second", "declare", "vendor", "date",   "version",
+    "capfields", "extfields", "seq",    "count",   "step",   "damage", "cut"};
 
 constexpr std::string_view kAfterPrefix = "after.";
 
@@ -98,8 +98,10 @@ Settings tampered_settings(const Settings& settings) {
     const auto duration = settings.find("duration");
     const std::string old_text = duration != settings.end() ? duration->second : "0";
     long long seconds = 0;
-    const auto result = std::from_chars(old_text.data(), old_text.data() + old_text.size(), seconds);
-    tampered["duration"] = result.ec == std::errc{} ? std::to_string(seconds + 3600) : old_text + "0";
+    const auto result =
+        std::from_chars(old_text.data(), old_text.data() + old_text.size(), seconds);
+    tampered["duration"] =
+        result.ec == std::errc{} ? std::to_string(seconds + 3600) : old_text + "0";
   }
   return tampered;
 }
