@@ -2,12 +2,15 @@
 //
 //   log.txt   description for the log writer; the signed log is made at test
 //             time as {tmp}/usage.log
-//   setup     optional shell lines run in {tmp} before the run (links, junk files)
+//   setup     optional shell lines run in {tmp} before the run (links, junk
+//             files, logs too long to describe by hand: $LOGWRITER is the
+//             log writer, $LOG the log path)
 //   args      the arguments, one per line ({log}, {csv}, {tmp} are replaced)
 //   env       optional NAME=VALUE lines; LC_ALL=C unless given
 //   stdin     optional text for standard input (the pause reads it)
 //   stdout, stderr, status, csv   what the run must produce ({tmp} stands for
-//             the case's folder); a missing stdout/stderr means empty, a
+//             the case's folder, {bin} for the program name as invoked); a
+//             missing stdout/stderr means empty, a
 //             missing status means 0, csv is compared only when present
 //
 // The log must be byte-identical after the run. KDK_E2E_BLESS=1 writes the
@@ -97,8 +100,10 @@ TEST_P(CaseTest, Run) {
     ASSERT_EQ(writer.status, 0) << writer.err;
   }
   if (file_exists(case_file("setup"))) {
+    std::vector<std::string> setup_env = base_env;
+    setup_env.push_back(std::string("LOGWRITER=") + KDK_LOGWRITER_BIN);
     const ProcessResult setup =
-        run_process({"/bin/sh", "-ec", "cd \"$TMP\"\n" + read_file(case_file("setup"))}, base_env, "");
+        run_process({"/bin/sh", "-ec", "cd \"$TMP\"\n" + read_file(case_file("setup"))}, setup_env, "");
     ASSERT_EQ(setup.status, 0) << setup.err;
   }
 
@@ -125,8 +130,10 @@ TEST_P(CaseTest, Run) {
   const std::string log_before = file_exists(log_path) ? read_file(log_path) : "";
   const std::string input = file_exists(case_file("stdin")) ? read_file(case_file("stdin")) : "";
   const ProcessResult result = run_process(argv, env, input);
-  const std::string out = replace_all(result.out, tmp_, "{tmp}");
-  const std::string err = replace_all(result.err, tmp_, "{tmp}");
+  // The program name as invoked shows in the usage text and the diagnostics.
+  const std::string program = argv[runner.empty() ? 0 : 1];
+  const std::string out = replace_all(replace_all(result.out, tmp_, "{tmp}"), program, "{bin}");
+  const std::string err = replace_all(replace_all(result.err, tmp_, "{tmp}"), program, "{bin}");
   const std::string csv_path = tmp_ + "/out.csv";
 
   if (env_or("KDK_E2E_BLESS", "") == "1") {
