@@ -10,7 +10,7 @@
 int main(int argc, char** argv) {
   // Unbuffered, so everything written comes out in the order written.
   std::setvbuf(stdout, nullptr, _IONBF, 0);
-  kdk::platform::init_locale();
+  kdk::platform::init_process();
 
   std::vector<std::string_view> args(argv, argv + argc);
   if (args.empty()) args.emplace_back("kdk-usage");

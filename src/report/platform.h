@@ -12,8 +12,9 @@
 
 namespace kdk::platform {
 
-// Takes the character set and date conventions from the environment.
-void init_locale();
+// Takes the character set and date conventions from the environment and
+// lets writes to a console that is gone fail quietly.
+void init_process();
 
 std::optional<std::string> read_environment(const char* name);
 

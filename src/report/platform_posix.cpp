@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <cwchar>
+#include <csignal>
 #include <langinfo.h>
 #include <sys/stat.h>
 
@@ -47,9 +48,11 @@ void append_number(std::string& out, long long value, int min_digits) {
 
 }  // namespace
 
-void init_locale() {
+void init_process() {
   std::setlocale(LC_CTYPE, "");
   std::setlocale(LC_TIME, "");
+  // Output to a closed pipe is dropped, as to any console that is gone.
+  std::signal(SIGPIPE, SIG_IGN);
 }
 
 std::optional<std::string> read_environment(const char* name) {
