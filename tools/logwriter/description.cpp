@@ -71,8 +71,8 @@ bool parse_arguments(std::string_view rest, Directive* directive, std::string* e
       while (value_end < rest.size() && !is_space(rest[value_end])) ++value_end;
       next = value_end;
     }
-    directive->settings.emplace_back(key,
-                                     unescape_value(rest.substr(value_start, value_end - value_start)));
+    directive->settings.emplace_back(
+        key, unescape_value(rest.substr(value_start, value_end - value_start)));
     at = next;
   }
   return true;
