@@ -138,7 +138,9 @@ void append_short_date(std::int32_t year, std::int32_t month, std::int32_t day, 
 }
 
 void append_narrow(std::u16string_view units, std::string& out) {
-  static const bool utf8 = codeset_is_utf8();
+  // Looked up on every call (a pointer read in the C runtime), so a change of
+  // locale within the process is followed.
+  const bool utf8 = codeset_is_utf8();
   for (std::size_t i = 0; i < units.size(); ++i) {
     char32_t c = units[i];
     if (c >= 0xD800 && c <= 0xDFFF) {
