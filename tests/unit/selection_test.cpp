@@ -18,7 +18,8 @@ Items build(std::string_view feature_list) {
   list.build(feature_list, out);
   EXPECT_EQ(out.text(), "");
   Items items;
-  for (const SelectionItem& item : list.items()) items.emplace_back(item.feature_name, item.version);
+  for (const SelectionItem& item : list.items())
+    items.emplace_back(item.feature_name, item.version);
   return items;
 }
 
@@ -39,7 +40,8 @@ TEST(SelectionList, BuildSplitsPiecesAndVersions) {
       {"version keeps further commas", "a,1,2", {{"a", "1,2"}}},
       {"leading comma gives an empty name", ",1.0", {{"", "1.0"}}},
       {"nothing trimmed", " a , 1 ", {{" a ", " 1 "}}},
-      {"long name and version kept whole", long_name + "," + long_version,
+      {"long name and version kept whole",
+       long_name + "," + long_version,
        {{long_name, long_version}}},
   };
   for (const Case& c : cases) EXPECT_EQ(build(c.feature_list), c.items) << c.what;
@@ -96,8 +98,7 @@ TEST(SelectionList, ReleaseEmptiesTheList) {
 TEST(MonthNumber, NamesAndEverythingElse) {
   const char* names[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  const char* numbers[] = {"01", "02", "03", "04", "05", "06",
-                           "07", "08", "09", "10", "11", "12"};
+  const char* numbers[] = {"01", "02", "03", "04", "05", "06", "07", "08", "09", "10", "11", "12"};
   for (int i = 0; i < 12; ++i) EXPECT_EQ(month_number(names[i]), numbers[i]) << names[i];
   for (const char* other : {"JAN", "jan", "January", "Fe", "Febr", "13", "x"}) {
     EXPECT_EQ(month_number(other), "12") << other;
@@ -168,9 +169,12 @@ UsageRecord record(std::string_view key, std::string_view stamp) {
 
 const char* to_text(Selection s) {
   switch (s) {
-    case Selection::kSelected: return "selected";
-    case Selection::kRejected: return "rejected";
-    case Selection::kPassedOver: return "passed over";
+    case Selection::kSelected:
+      return "selected";
+    case Selection::kRejected:
+      return "rejected";
+    case Selection::kPassedOver:
+      return "passed over";
   }
   return "?";
 }
@@ -197,8 +201,8 @@ TEST(SelectionStep, SelectedRejectedOrPassedOver) {
        Selection::kSelected},
       {"prefix character dropped", "solverx,2.1", any_date, "solverx x2.1", stamp,
        Selection::kSelected},
-      {"one-character version token is no version (any)", "solverx", any_date, "solverx v",
-       stamp, Selection::kSelected},
+      {"one-character version token is no version (any)", "solverx", any_date, "solverx v", stamp,
+       Selection::kSelected},
       {"one-character version token is no version", "solverx,v", any_date, "solverx v", stamp,
        Selection::kRejected},
       {"other feature", "meshgen", any_date, "solverx v2.1", stamp, Selection::kRejected},
@@ -224,8 +228,8 @@ TEST(SelectionStep, SelectedRejectedOrPassedOver) {
        "Tue Mar 05 09:30:00 yyyy", Selection::kRejected},
       {"runs of spaces in the stamp", nullptr, from_march_5, "solverx v2.1",
        "Tue Mar  5 09:30:00 2019", Selection::kSelected},
-      {"long feature name still has its version", long_item.c_str(), any_date,
-       long_key, stamp, Selection::kSelected},
+      {"long feature name still has its version", long_item.c_str(), any_date, long_key, stamp,
+       Selection::kSelected},
   };
   for (const Case& c : cases) {
     SelectionList list;

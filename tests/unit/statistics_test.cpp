@@ -42,8 +42,8 @@ std::ostream& operator<<(std::ostream& os, const Counters& c) {
   return os << "issued " << c.issued << " denied1 " << c.denied1 << " denied4 " << c.denied4
             << " queued " << c.queued << " granted " << c.queue_granted << " durations "
             << c.duration_count << " tokens " << c.tokens << " capacity " << c.capacity_issued
-            << " flag " << c.capacity_flag << " min " << c.duration_min << " max "
-            << c.duration_max << " sum " << c.duration_sum;
+            << " flag " << c.capacity_flag << " min " << c.duration_min << " max " << c.duration_max
+            << " sum " << c.duration_sum;
 }
 
 Counters counters_of(const FeatureEntry& e) {
@@ -104,7 +104,7 @@ TEST_F(StatisticsTest, CreationAndUpdateRules) {
       {14, "alice", issue(1), issue(2)},
       {0, "LM_SERVER", none, none},
       {14, "LM_SERVER", none, none},
-      {0, "lm_server", issue(1), issue(2)},  // the server test is case-sensitive
+      {0, "lm_server", issue(1), issue(2)},   // the server test is case-sensitive
       {0, "LM_SERVER ", issue(1), issue(2)},  // and takes the whole name
       {3, "alice", Counters{.queued = 1}, Counters{.queued = 2}},
       {3, "LM_SERVER", none, none},
@@ -128,7 +128,8 @@ TEST_F(StatisticsTest, CreationAndUpdateRules) {
     add(record(c.status, c.user));
     ASSERT_EQ(table_->count(), 1u);
     EXPECT_EQ(table_->entry(0).key(), kKey);
-    EXPECT_EQ(counters_of(table_->entry(0)), c.after_first) << "status " << c.status << " " << c.user;
+    EXPECT_EQ(counters_of(table_->entry(0)), c.after_first)
+        << "status " << c.status << " " << c.user;
     add(record(c.status, c.user));
     EXPECT_EQ(table_->count(), 1u);
     EXPECT_EQ(counters_of(table_->entry(0)), c.after_second)
@@ -241,8 +242,8 @@ TEST_F(StatisticsTest, CapacityIssuedWrapsModulo2To32) {
 }
 
 TEST_F(StatisticsTest, KeysAreComparedWhole) {
-  const char* keys[] = {"solverx v2.1", "Solverx v2.1", "solverx V2.1", "solverx v2.1 1 5",
-                        "solverx v2.1 ", "solverx v2.1 1 5"};
+  const char* keys[] = {"solverx v2.1",     "Solverx v2.1",  "solverx V2.1",
+                        "solverx v2.1 1 5", "solverx v2.1 ", "solverx v2.1 1 5"};
   for (const char* key : keys) add(record(1, "alice", key));
   ASSERT_EQ(table_->count(), 5u);
   for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(table_->entry(i).key(), keys[i]);

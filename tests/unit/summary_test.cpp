@@ -55,7 +55,8 @@ TEST(SummaryHeader, ExactText) {
 }
 
 TEST(SummaryRows, EmptyTable) {
-  EXPECT_EQ(rows_for({}), "\n" + test::kHyphens88 + "\n\n *** Matching records not found. *** \n\n");
+  EXPECT_EQ(rows_for({}),
+            "\n" + test::kHyphens88 + "\n\n *** Matching records not found. *** \n\n");
 }
 
 TEST(SummaryRows, OneEntryHeadingAndFigures) {
@@ -72,12 +73,17 @@ TEST(SummaryRows, OneEntryHeadingAndFigures) {
        plain_heading,
        "100.00      0.00      0      0.00      0.00      0.00      0.00        0.00    - \n\n"},
       {"one issue, three denials",
-       {{"solverx v2.1", 0, "alice", 0, 5}, {"solverx v2.1", 1}, {"solverx v2.1", 4},
+       {{"solverx v2.1", 0, "alice", 0, 5},
+        {"solverx v2.1", 1},
+        {"solverx v2.1", 4},
         {"solverx v2.1", 4}},
        plain_heading,
        " 75.00     25.00      5      0.00      0.00      0.00      0.00        0.00    - \n\n"},
       {"two queued, three granted",
-       {{"solverx v2.1", 3}, {"solverx v2.1", 3}, {"solverx v2.1", 5}, {"solverx v2.1", 5},
+       {{"solverx v2.1", 3},
+        {"solverx v2.1", 3},
+        {"solverx v2.1", 5},
+        {"solverx v2.1", 5},
         {"solverx v2.1", 5}},
        plain_heading,
        "  0.00      0.00      0    100.00    150.00      0.00      0.00        0.00    - \n\n"},
@@ -123,13 +129,15 @@ TEST(SummaryRows, OneEntryHeadingAndFigures) {
 }
 
 TEST(SummaryRows, EntriesInOrderOfFirstAppearance) {
-  const std::string rows = rows_for({{"meshgen v1", 1}, {"solverx v2", 1}, {"meshgen v1", 2, "bob", 60}});
-  EXPECT_EQ(rows,
-            " [For Feature Name: meshgen, Version: 1]\n\n"
-            "100.00      0.00      0      0.00      0.00      1.00      1.00        1.00    - \n\n"
-            " [For Feature Name: solverx, Version: 2]\n\n"
-            "100.00      0.00      0      0.00      0.00      0.00      0.00        0.00    - \n\n" +
-                kClosing);
+  const std::string rows =
+      rows_for({{"meshgen v1", 1}, {"solverx v2", 1}, {"meshgen v1", 2, "bob", 60}});
+  EXPECT_EQ(
+      rows,
+      " [For Feature Name: meshgen, Version: 1]\n\n"
+      "100.00      0.00      0      0.00      0.00      1.00      1.00        1.00    - \n\n"
+      " [For Feature Name: solverx, Version: 2]\n\n"
+      "100.00      0.00      0      0.00      0.00      0.00      0.00        0.00    - \n\n" +
+          kClosing);
 }
 
 TEST(SummaryRows, LongFeatureNameIsSplitWhole) {

@@ -1,0 +1,276 @@
+#include "report/csv_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace kdk {
+namespace {
+
+// Switches LC_ALL for one test and puts the previous locale back.
+class LocaleGuard {
+ public:
+  explicit LocaleGuard(const char* name) : saved_(std::setlocale(LC_ALL, nullptr)) {
+    ok_ = std::setlocale(LC_ALL, name) != nullptr;
+  }
+  ~LocaleGuard() { std::setlocale(LC_ALL, saved_.c_str()); }
+  bool ok() const { return ok_; }
+
+ private:
+  std::string saved_;
+  bool ok_ = false;
+};
+
+// A status-0 record of a session, with a seed value, as the parser fills it.
+UsageRecord base_record() {
+  UsageRecord r;
+  r.date_time_stamp = "Thu Feb 14 09:30:00 2019";
+  r.seed_value = 1550136600;
+  r.feature_key = "solverx v2.1";
+  r.status_code = 0;
+  r.number_field = 1;
+  r.duration = 0;
+  r.user_name = "alice";
+  r.text_field_a = "ws17";
+  r.toolkit_version = "9.5.0.0001";
+  r.token_count = 1;
+  r.text_field_b = "ttyA";
+  r.text_field_c = "grpA";
+  r.extension_field = "ext";
+  return r;
+}
+
+const std::string kBaseRow =
+    "solverx,v2.1,Thu,02/14/2019,09:30:00,0,1,0,alice,ws17,9.5.0.0001,1,ttyA,-,-,-,grpA,1550136600"
+    "\n";
+
+struct Written {
+  std::vector<int> results;
+  std::string text;
+};
+
+// Writes the rows through one writer into a scratch file and reads it back.
+Written write_rows(const std::vector<UsageRecord>& records, int log_version) {
+  std::FILE* file = std::tmpfile();
+  EXPECT_NE(file, nullptr);
+  Written written;
+  if (file == nullptr) return written;
+  {
+    CsvWriter writer(file);
+    for (const UsageRecord& r : records)
+      written.results.push_back(writer.write_csv_row(r, log_version));
+    EXPECT_FALSE(writer.write_failed());
+  }
+  std::fflush(file);
+  std::rewind(file);
+  char buffer[4096];
+  std::size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) written.text.append(buffer, n);
+  std::fclose(file);
+  return written;
+}
+
+std::string row_of(const UsageRecord& r, int log_version = 1) {
+  const Written w = write_rows({r}, log_version);
+  EXPECT_EQ(w.results, std::vector<int>{0});
+  return w.text;
+}
+
+TEST(CsvWriter, ColumnsPerLogVersion) {
+  LocaleGuard c_locale("C");
+  EXPECT_EQ(row_of(base_record(), 0), kBaseRow);
+  EXPECT_EQ(row_of(base_record(), 1), kBaseRow);
+  EXPECT_EQ(row_of(base_record(), 2), kBaseRow.substr(0, kBaseRow.size() - 1) + ",ext\n");
+  UsageRecord no_extension = base_record();
+  no_extension.extension_field = "";
+  EXPECT_EQ(row_of(no_extension, 2), kBaseRow.substr(0, kBaseRow.size() - 1) + ",\n");
+}
+
+TEST(CsvWriter, RowsFollowEachOther) {
+  LocaleGuard c_locale("C");
+  const Written w = write_rows({base_record(), base_record()}, 1);
+  EXPECT_EQ(w.text, kBaseRow + kBaseRow);
+}
+
+TEST(CsvWriter, StatusDetailsExportedOnlyFor3To7) {
+  LocaleGuard c_locale("C");
+  for (std::uint32_t status : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 19u}) {
+    UsageRecord r = base_record();
+    r.status_code = status;
+    r.status_detail_1 = -1;  // "-" in the log
+    r.status_detail_2 = 5;
+    r.status_detail_3 = 7;
+    const bool exported = status >= 3 && status <= 7;
+    const std::string expected = "solverx,v2.1,Thu,02/14/2019,09:30:00," + std::to_string(status) +
+                                 ",1,0,alice,ws17,9.5.0.0001,1,ttyA," +
+                                 (exported ? "-1,5,7" : "-,-,-") + ",grpA,1550136600\n";
+    EXPECT_EQ(row_of(r), expected) << "status " << status;
+  }
+}
+
+TEST(CsvWriter, FieldsAsTheRecordHoldsThem) {
+  LocaleGuard c_locale("C");
+  struct Case {
+    const char* what;
+    void (*change)(UsageRecord&);
+    std::string row;
+  };
+  const Case cases[] = {
+      {"bare version prefix", [](UsageRecord& r) { r.feature_key = "solverx v"; },
+       "solverx,-,Thu,02/14/"
+       "2019,09:30:00,0,1,0,alice,ws17,9.5.0.0001,1,ttyA,-,-,-,grpA,1550136600\n"},
+      {"capacity tokens not exported", [](UsageRecord& r) { r.feature_key = "solverx v2.1 1 -"; },
+       kBaseRow},
+      {"no seed value", [](UsageRecord& r) { r.seed_value = 0; },
+       "solverx,v2.1,Thu,02/14/2019,09:30:00,0,1,0,alice,ws17,9.5.0.0001,1,ttyA,-,-,-,grpA,0\n"},
+      {"wide numbers",
+       [](UsageRecord& r) {
+         r.number_field = 4294967295u;
+         r.duration = -9000000000;
+         r.token_count = 4294967295u;
+         r.seed_value = -42;
+       },
+       "solverx,v2.1,Thu,02/14/2019,09:30:00,0,4294967295,-9000000000,alice,ws17,9.5.0.0001,"
+       "4294967295,ttyA,-,-,-,grpA,-42\n"},
+      {"upper-case month is December",
+       [](UsageRecord& r) { r.date_time_stamp = "Thu FEB 14 09:30:00 2019"; },
+       "solverx,v2.1,Thu,12/14/"
+       "2019,09:30:00,0,1,0,alice,ws17,9.5.0.0001,1,ttyA,-,-,-,grpA,1550136600\n"},
+      {"no calendar check", [](UsageRecord& r) { r.date_time_stamp = "Wed Apr 31 23:59:59 2019"; },
+       "solverx,v2.1,Wed,04/31/"
+       "2019,23:59:59,0,1,0,alice,ws17,9.5.0.0001,1,ttyA,-,-,-,grpA,1550136600\n"},
+      {"negative day as read",
+       [](UsageRecord& r) { r.date_time_stamp = "Thu Feb -3 09:30:00 2019"; },
+       "solverx,v2.1,Thu,02/-3/"
+       "2019,09:30:00,0,1,0,alice,ws17,9.5.0.0001,1,ttyA,-,-,-,grpA,1550136600\n"},
+      {"stamp trimmed and split at runs of spaces",
+       [](UsageRecord& r) { r.date_time_stamp = "  Thu Feb  4 09:30:00 2019  "; },
+       "solverx,v2.1,Thu,02/04/"
+       "2019,09:30:00,0,1,0,alice,ws17,9.5.0.0001,1,ttyA,-,-,-,grpA,1550136600\n"},
+      {"comma in a column is quoted", [](UsageRecord& r) { r.user_name = "smith,j"; },
+       "solverx,v2.1,Thu,02/14/2019,09:30:00,0,1,0,\"smith,j\",ws17,9.5.0.0001,1,ttyA,-,-,-,grpA,"
+       "1550136600\n"},
+      {"quotes are doubled", [](UsageRecord& r) { r.user_name = "say \"hi\""; },
+       "solverx,v2.1,Thu,02/14/2019,09:30:00,0,1,0,\"say \"\"hi\"\"\",ws17,9.5.0.0001,1,ttyA,-,-,-,"
+       "grpA,1550136600\n"},
+      {"a carriage return is quoted", [](UsageRecord& r) { r.text_field_c = "grp\r"; },
+       "solverx,v2.1,Thu,02/14/2019,09:30:00,0,1,0,alice,ws17,9.5.0.0001,1,ttyA,-,-,-,\"grp\r\","
+       "1550136600\n"},
+  };
+  for (const Case& c : cases) {
+    UsageRecord r = base_record();
+    c.change(r);
+    EXPECT_EQ(row_of(r), c.row) << c.what;
+  }
+}
+
+TEST(CsvWriter, MissingTokensWriteNothing) {
+  LocaleGuard c_locale("C");
+  UsageRecord no_version = base_record();
+  no_version.feature_key = "solverx";
+  UsageRecord short_stamp = base_record();
+  short_stamp.date_time_stamp = "Thu Feb 14 09:30:00";
+  const Written w = write_rows({no_version, short_stamp}, 2);
+  EXPECT_EQ(w.results, (std::vector<int>{-2, -2}));
+  EXPECT_EQ(w.text, "");
+}
+
+// The text field A column of the base row replaced by `column`.
+std::string row_with_text_a(const std::string& column) {
+  return "solverx,v2.1,Thu,02/14/2019,09:30:00,0,1,0,alice," + column +
+         ",9.5.0.0001,1,ttyA,-,-,-,grpA,1550136600\n";
+}
+
+struct ConversionCase {
+  const char* what;
+  std::string bytes;
+  const char* in_utf8;   // the converted column in a UTF-8 locale
+  const char* in_ascii;  // in the C locale; null where not checked
+};
+
+const ConversionCase kConversionCases[] = {
+    {"e acute", "caf\xC3\xA9", "caf\xC3\xA9", "caf?"},
+    {"lead byte takes the next two bytes whatever they are",
+     "\xE9"
+     "ab",
+     "\xE9\xA1\xA2", "?"},
+    {"two-byte lead takes an ASCII byte",
+     "\xC3"
+     "A",
+     "\xC3\x81", "?"},
+    {"run of invalid bytes is one question mark", "\x80\x80x", "?x", "?x"},
+    {"invalid run of every kind", "x\x80\xBF\xF0\xFFy", "x?y", "x?y"},
+    {"invalid runs around a character", "\x80\xC3\xA9\x80", "?\xC3\xA9?", "???"},
+    {"two-byte lead at the end of the column", "ab\xC3", "ab?", "ab?"},
+    {"three-byte lead short of one byte",
+     "ab\xE9"
+     "a",
+     "ab?a", "ab?a"},
+    {"overlong comma is quoted",
+     "a\xC0\xAC"
+     "b",
+     "\"a,b\"", "\"a,b\""},
+    {"overlong quote is doubled",
+     "a\xC0\xA2"
+     "b",
+     "\"a\"\"b\"", "\"a\"\"b\""},
+    {"overlong NUL ends the column",
+     std::string("ab\xC0\x80"
+                 "cd"),
+     "ab", "ab"},
+    {"overlong NUL first",
+     std::string("\xC0\x80"
+                 "cd"),
+     "", ""},
+    {"surrogate pair is one character", "\xED\xA0\xBD\xED\xB8\x80", "\xF0\x9F\x98\x80", nullptr},
+    {"lone high surrogate", "\xED\xA0\xBDx", "?x", "?x"},
+    {"lone low surrogate", "\xED\xB8\x80x", "?x", "?x"},
+};
+
+TEST(CsvTextConversion, UnderUtf8Locale) {
+  LocaleGuard utf8("C.UTF-8");
+  if (!utf8.ok()) GTEST_SKIP() << "no C.UTF-8 locale";
+  for (const ConversionCase& c : kConversionCases) {
+    UsageRecord r = base_record();
+    r.text_field_a = c.bytes;
+    EXPECT_EQ(row_of(r), row_with_text_a(c.in_utf8)) << c.what;
+  }
+}
+
+TEST(CsvTextConversion, UnderCLocale) {
+  LocaleGuard c_locale("C");
+  for (const ConversionCase& c : kConversionCases) {
+    if (c.in_ascii == nullptr) continue;
+    UsageRecord r = base_record();
+    r.text_field_a = c.bytes;
+    EXPECT_EQ(row_of(r), row_with_text_a(c.in_ascii)) << c.what;
+  }
+}
+
+TEST(CsvTextConversion, LocaleSwitchIsFollowed) {
+  UsageRecord r = base_record();
+  r.text_field_a = "caf\xC3\xA9";
+  {
+    LocaleGuard utf8("C.UTF-8");
+    if (!utf8.ok()) GTEST_SKIP() << "no C.UTF-8 locale";
+    EXPECT_EQ(row_of(r), row_with_text_a("caf\xC3\xA9"));
+  }
+  LocaleGuard c_locale("C");
+  EXPECT_EQ(row_of(r), row_with_text_a("caf?"));
+}
+
+TEST(CsvTextConversion, LeadByteNeverSwallowsTheSeparator) {
+  LocaleGuard c_locale("C");
+  UsageRecord r = base_record();
+  r.user_name = "bob\xE9";
+  r.text_field_c = "grp\xC3";
+  EXPECT_EQ(row_of(r),
+            "solverx,v2.1,Thu,02/14/2019,09:30:00,0,1,0,bob?,ws17,9.5.0.0001,1,ttyA,-,-,-,grp?,"
+            "1550136600\n");
+}
+
+}  // namespace
+}  // namespace kdk
