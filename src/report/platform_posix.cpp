@@ -144,7 +144,9 @@ void append_narrow(std::u16string_view units, std::string& out) {
   for (std::size_t i = 0; i < units.size(); ++i) {
     char32_t c = units[i];
     if (c >= 0xD800 && c <= 0xDFFF) {
-      const bool pair = c <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+      // Only a UTF-8 set joins a high and a low surrogate into one character;
+      // any other set writes each unit it cannot hold as "?".
+      const bool pair = utf8 && c <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
                         units[i + 1] <= 0xDFFF;
       if (!pair) {
         out.push_back('?');

@@ -225,7 +225,7 @@ const ConversionCase kConversionCases[] = {
      std::string("\xC0\x80"
                  "cd"),
      "", ""},
-    {"surrogate pair is one character", "\xED\xA0\xBD\xED\xB8\x80", "\xF0\x9F\x98\x80", nullptr},
+    {"surrogate pair is one character, or two units", "\xED\xA0\xBD\xED\xB8\x80", "\xF0\x9F\x98\x80", "??"},
     {"lone high surrogate", "\xED\xA0\xBDx", "?x", "?x"},
     {"lone low surrogate", "\xED\xB8\x80x", "?x", "?x"},
 };
