@@ -1,0 +1,95 @@
+// Fuzz target: the record parser, the line checksum and the Base64 decoder on
+// raw bytes.
+//
+// Input: one selector byte (record layout tried, log version, and whether the
+// whole line is the body), then the line. The line goes through the leading
+// group, the body parser, the startup-line helpers, the checksum and both
+// Base64 decoders. The body is what verification hands the parser: the text
+// after the leading group with the three trailer tokens cut off, decoded first
+// in layout 4. Beyond the sanitizers the target checks the contracts that
+// callers rely on: decoded text never outgrows its input, and every view the
+// parser hands out lies inside the body it was given (or the record's own key
+// buffer).
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "integrity/base64.h"
+#include "integrity/checksum.h"
+#include "log/record_parser.h"
+
+namespace {
+
+void check_inside(std::string_view view, std::span<const char> buffer) {
+  if (view.empty()) return;
+  const char* begin = buffer.data();
+  const char* end = buffer.data() + buffer.size();
+  if (view.data() < begin || view.data() + view.size() > end) std::abort();
+}
+
+void check_record_views(const kdk::UsageRecord& record, std::span<const char> body) {
+  for (const std::string_view view :
+       {record.date_time_stamp, record.user_name, record.text_field_a, record.toolkit_version,
+        record.text_field_b, record.text_field_c, record.extension_field}) {
+    check_inside(view, body);
+  }
+  check_inside(record.feature_key, record.feature_key_buffer);
+}
+
+// The text between the leading group and the trailer (sequence number, line
+// checksum, chain field), or the whole line when it has no such parts.
+std::string_view body_of(std::string_view line, const kdk::LeadingGroup& group, bool parsed) {
+  if (!parsed) return line;
+  std::string_view body = line.substr(group.vendor_code.data() + group.vendor_code.size() - line.data());
+  if (!body.empty()) body.remove_prefix(1);
+  for (int token = 0; token < 3; ++token) {
+    const std::size_t space = body.rfind(' ');
+    if (space == std::string_view::npos) return line;
+    body = body.substr(0, space);
+  }
+  return body;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const int record_layout = static_cast<int>(data[0] % 6) - 1;  // -1 (from the group) .. 4
+  const int log_version = (data[0] / 6) % 3;
+  const bool whole_line_is_body = (data[0] / 18) % 2 == 1;
+  const std::string_view line(reinterpret_cast<const char*>(data) + 1, size - 1);
+
+  kdk::LeadingGroup group;
+  const bool parsed = kdk::parse_leading_group(line, group) == 0;
+  if (parsed) check_inside(group.vendor_code, line);
+
+  const std::string_view body_text = body_of(line, group, parsed && !whole_line_is_body);
+  std::vector<char> body(body_text.begin(), body_text.end());
+  std::span<char> to_parse(body);
+  if (record_layout == 4) {
+    const long decoded = kdk::base64_decode_in_place(to_parse);
+    if (decoded >= 0) to_parse = to_parse.first(static_cast<std::size_t>(decoded));
+  }
+  kdk::UsageRecord record;
+  kdk::parse_record_body(to_parse, record, group, record_layout, log_version);
+  check_record_views(record, to_parse);
+
+  (void)kdk::log_version_of(line);
+  const kdk::SessionNumber session = kdk::session_number_of(line, log_version);
+  check_inside(session.text_before, line);
+
+  (void)kdk::line_checksum(line, 1);
+  (void)kdk::line_checksum(line, static_cast<std::uint32_t>(data[0]));
+
+  std::vector<char> encoded(line.begin(), line.end());
+  const long decoded = kdk::base64_decode_in_place(encoded);
+  if (decoded > static_cast<long>(line.size()) || (decoded < 0 && decoded != -2)) std::abort();
+  if (decoded == -2 && !line.empty()) std::abort();
+
+  std::vector<char> out(line.size());
+  const std::string_view to = kdk::base64_decode_to(line, out);
+  check_inside(to, out);
+  return 0;
+}
