@@ -196,6 +196,21 @@ TEST(LineReader, BlockBoundariesDoNotChangeThePieces) {
   }
 }
 
+TEST(LineReader, LinesAtEveryOffsetFromABlockBoundary) {
+  // Lines whose line end sits at the edge of a read, shifted byte by byte
+  // across the first block boundary of the smallest block.
+  const std::string critical = std::string(510, 'q') + "\r\n" + std::string(511, 'r') + "\r\n" +
+                               std::string(600, 's') + "\nend\n";
+  for (std::size_t offset = 1000; offset < 2100; ++offset) {
+    std::string log;
+    while (log.size() + 3 <= offset) log += "ab\n";
+    if (log.size() < offset) log += std::string(offset - log.size() - 1, 'c') + "\n";
+    ASSERT_EQ(log.size(), offset);
+    log += critical;
+    EXPECT_EQ(read_pieces(log, 1), read_pieces(log)) << "offset " << offset;
+  }
+}
+
 TEST(LineReader, ReadErrorIsNotTheEndOfTheLog) {
   std::FILE* file = std::fopen("/dev/null", "w");  // reading a write-only stream fails
   ASSERT_NE(file, nullptr);
