@@ -1,8 +1,15 @@
 #include "integrity/checksum.h"
 
+#include "integrity/counted_values.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define KDK_CHECKSUM_SSE2 1
+#endif
 
 namespace kdk {
 namespace {
@@ -24,20 +31,65 @@ constexpr std::array<std::int32_t, 200> kWeights = {
     1277, 1279, 157,  151,  1291, 1297, 137,  131,  1307, 1319, 109,  107,  1361, 1367, 97,
     1381, 149,  1399, 1409, 1423};
 
+// A fold follows every 14th counted character of a run of 200 (14 ... 196);
+// the last four weights of a run form a short segment without a fold.
 constexpr std::size_t kFoldEvery = 14;
+constexpr std::size_t kSegmentLanes = 16;  // one segment's weights, zero-padded
+constexpr std::size_t kSegments = (kWeights.size() + kFoldEvery - 1) / kFoldEvery;  // 15
 
-// Value of one counted byte: printable characters count from the space up,
-// every other byte counts as itself.
-constexpr std::uint32_t value_of(unsigned char b) { return (b >= 0x21 && b <= 0x7E) ? b - 32u : b; }
+// Segment weights laid out for 16-lane multiplication; lanes past the
+// segment's end are 0, so whatever stands there adds nothing.
+struct SegmentWeights {
+  alignas(16) std::int16_t lanes[kSegments][kSegmentLanes];
+};
+constexpr SegmentWeights make_segment_weights() {
+  SegmentWeights w{};
+  for (std::size_t i = 0; i < kWeights.size(); ++i) {
+    w.lanes[i / kFoldEvery][i % kFoldEvery] = static_cast<std::int16_t>(kWeights[i]);
+  }
+  return w;
+}
+constexpr SegmentWeights kSegmentWeights = make_segment_weights();
 
-// Rotates the significant bits of `sum` (at least two) left by `amount`.
+// Rotates the significant bits of `sum` (at least two) left by `amount`:
+// the same as `amount` single-bit steps of the window.
 std::uint32_t fold(std::uint32_t sum, std::uint32_t amount) {
   const int width = std::max(static_cast<int>(std::bit_width(sum)), 2);
-  const std::uint32_t shift = amount % static_cast<std::uint32_t>(width);
+  // The amount is at most 13 and a sum rarely this narrow: skip the division.
+  const auto w = static_cast<std::uint32_t>(width);
+  const std::uint32_t shift = amount < w ? amount : amount % w;
   if (shift == 0) return sum;
   const std::uint32_t mask = width == 32 ? 0xFFFFFFFFu : ((1u << width) - 1u);
   return ((sum << shift) | (sum >> (width - static_cast<int>(shift)))) & mask;
 }
+
+// Sum of weight times value over one segment of counted values; `values`
+// holds at least 16 readable bytes, zero past the segment's counted ones.
+inline std::uint32_t segment_sum(const std::uint8_t* values, std::size_t segment) {
+#if defined(KDK_CHECKSUM_SSE2)
+  // Products stay below 2^19 and pairs below 2^20, so 16-bit lanes with
+  // 32-bit pair sums are exact.
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values));
+  const __m128i zero = _mm_setzero_si128();
+  const auto* w = reinterpret_cast<const __m128i*>(kSegmentWeights.lanes[segment]);
+  const __m128i low = _mm_madd_epi16(_mm_unpacklo_epi8(bytes, zero), _mm_load_si128(w));
+  const __m128i high = _mm_madd_epi16(_mm_unpackhi_epi8(bytes, zero), _mm_load_si128(w + 1));
+  __m128i s = _mm_add_epi32(low, high);
+  s = _mm_add_epi32(s, _mm_shuffle_epi32(s, 0x4E));
+  s = _mm_add_epi32(s, _mm_shuffle_epi32(s, 0xB1));
+  return static_cast<std::uint32_t>(_mm_cvtsi128_si32(s));
+#else
+  std::uint32_t s = 0;
+  for (std::size_t j = 0; j < kSegmentLanes; ++j) {
+    s += static_cast<std::uint32_t>(kSegmentWeights.lanes[segment][j]) * values[j];
+  }
+  return s;
+#endif
+}
+
+// Input is taken in chunks so that any length works with a fixed buffer; a
+// chunk's counted values never exceed its bytes.
+constexpr std::size_t kChunkBytes = 512;
 
 }  // namespace
 
@@ -45,19 +97,46 @@ std::uint32_t line_checksum(std::string_view text, std::uint32_t variant) {
   const std::uint32_t perturb = variant % 99u;
   std::uint32_t sum = 0;
   std::uint32_t rotation = 1;
-  std::size_t position = 0;  // counted characters in the current run of 200
-  for (const char c : text) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b == ' ') continue;
-    if (position == kWeights.size()) position = 0;
-    sum += static_cast<std::uint32_t>(kWeights[position]) * value_of(b) - perturb;
-    ++position;
-    if (position % kFoldEvery == 0) {
-      rotation = (perturb * rotation) % 13u + 1u;
-      sum = fold(sum, rotation);
+  std::size_t segment = 0;  // segment of the next counted character (0..14)
+
+  // Counted values of the current chunk, then zeros so a segment may read on.
+  std::uint8_t values[kChunkBytes + kCountedValuesSlack + kSegmentLanes];
+  std::size_t pending = 0;  // counted values of an unfinished segment, at values[0]
+  std::size_t offset = 0;
+  for (;;) {
+    // Append the counted values of the next chunk behind the pending ones.
+    const std::size_t take = std::min(text.size() - offset, kChunkBytes - pending);
+    const auto* in = reinterpret_cast<const unsigned char*>(text.data()) + offset;
+    const std::size_t n = pending + pack_counted_values(in, take, values + pending);
+    offset += take;
+    std::fill_n(values + n, kSegmentLanes, std::uint8_t{0});
+
+    // Whole segments, each followed by its fold (the short last one of a
+    // run of 200 by none).
+    std::size_t at = 0;
+    for (;;) {
+      const bool short_segment = segment == kSegments - 1;
+      const std::size_t length = short_segment ? kWeights.size() % kFoldEvery : kFoldEvery;
+      if (n - at < length) break;
+      sum += segment_sum(values + at, segment) - perturb * static_cast<std::uint32_t>(length);
+      at += length;
+      if (short_segment) {
+        segment = 0;
+      } else {
+        ++segment;
+        rotation = (perturb * rotation) % 13u + 1u;
+        sum = fold(sum, rotation);
+      }
     }
+    if (offset == text.size()) {
+      // The unfinished segment at the end: no fold follows it.
+      const std::size_t rest = n - at;
+      if (rest > 0) sum += segment_sum(values + at, segment) - perturb * static_cast<std::uint32_t>(rest);
+      return sum;
+    }
+    pending = n - at;
+    std::copy(values + at, values + n, values);
   }
-  return sum;
 }
 
 }  // namespace kdk
