@@ -1,5 +1,6 @@
 #include "log/numbers.h"
 
+#include <cstddef>
 #include <limits>
 
 namespace kdk {
@@ -10,29 +11,38 @@ constexpr bool is_space(char c) {
 }
 constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+// Any 19 decimal digits fit in an unsigned 64-bit number.
+constexpr std::ptrdiff_t kDigitsThatFit = 19;
+
 struct DecimalPrefix {
   bool negative = false;
   bool overflow = false;        // magnitude exceeded `limit`
   std::uint64_t magnitude = 0;  // valid when !overflow
 };
 
-// Reads white space, one sign and digits; stops counting at `limit`.
+// Reads white space, one sign and digits; a magnitude above `limit` (at most
+// 2^63) is an overflow. Leading zeros add nothing; 19 further digits always
+// fit in 64 bits, and 20 exceed every limit, so no digit needs a range check.
 DecimalPrefix read_decimal(std::string_view text, std::uint64_t limit) {
   DecimalPrefix result;
-  std::size_t i = 0;
-  while (i < text.size() && is_space(text[i])) ++i;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-    result.negative = text[i] == '-';
-    ++i;
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p < end && is_space(*p)) ++p;
+  if (p < end && (*p == '+' || *p == '-')) {
+    result.negative = *p == '-';
+    ++p;
   }
-  for (; i < text.size() && is_digit(text[i]); ++i) {
-    if (result.overflow) continue;
-    const auto digit = static_cast<std::uint64_t>(text[i] - '0');
-    if (result.magnitude > (limit - digit) / 10) {
-      result.overflow = true;
-    } else {
-      result.magnitude = result.magnitude * 10 + digit;
-    }
+  while (p < end && *p == '0') ++p;
+  const char* const significant = p;
+  std::uint64_t magnitude = 0;
+  while (p < end && is_digit(*p) && p - significant < kDigitsThatFit) {
+    magnitude = magnitude * 10 + static_cast<std::uint64_t>(*p - '0');
+    ++p;
+  }
+  if ((p < end && is_digit(*p)) || magnitude > limit) {
+    result.overflow = true;
+  } else {
+    result.magnitude = magnitude;
   }
   return result;
 }

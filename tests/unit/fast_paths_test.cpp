@@ -128,5 +128,73 @@ TEST(FastChecksum, PackedValuesMatchTheBytewisePacking) {
   }
 }
 
+// The conversions as described: white space, one sign, digits; the
+// magnitude sticks at the 64-bit maximum, beyond every range, once it gets there.
+struct PlainNumber {
+  bool negative = false;
+  std::uint64_t magnitude = 0;
+};
+PlainNumber plain_number(const std::string& text) {
+  constexpr std::uint64_t kStuck = std::numeric_limits<std::uint64_t>::max();
+  PlainNumber n;
+  std::size_t i = 0;
+  while (i < text.size() && std::string_view(" \t\n\v\f\r").find(text[i]) != std::string_view::npos) ++i;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) n.negative = text[i++] == '-';
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    const auto digit = static_cast<std::uint64_t>(text[i] - '0');
+    n.magnitude = n.magnitude > (kStuck - digit) / 10 ? kStuck : n.magnitude * 10 + digit;
+  }
+  return n;
+}
+template <typename Int>
+Int plain_signed(const std::string& text) {
+  const PlainNumber n = plain_number(text);
+  const auto max = static_cast<std::uint64_t>(std::numeric_limits<Int>::max());
+  if (n.negative) {
+    if (n.magnitude > max) return std::numeric_limits<Int>::min();
+    return static_cast<Int>(-static_cast<std::int64_t>(n.magnitude));
+  }
+  return n.magnitude > max ? std::numeric_limits<Int>::max() : static_cast<Int>(n.magnitude);
+}
+std::uint32_t plain_uint32(const std::string& text) {
+  const PlainNumber n = plain_number(text);
+  if (n.magnitude > 0xFFFFFFFFu) return 0xFFFFFFFFu;
+  const auto value = static_cast<std::uint32_t>(n.magnitude);
+  return n.negative ? 0u - value : value;
+}
+
+// Numbers near every limit, with leading zeros, white space, signs and junk.
+std::string random_number_text(std::mt19937& rng) {
+  static const std::vector<std::string> cores = {
+      "0", "1", "9", "2147483647", "2147483648", "2147483649", "4294967295", "4294967296",
+      "9223372036854775807", "9223372036854775808", "9223372036854775809",
+      "18446744073709551615", "18446744073709551616", "99999999999999999999", "1234567890123"};
+  std::uniform_int_distribution<int> pick(0, 9);
+  std::string text;
+  if (pick(rng) == 0) text += " \t";
+  const int sign = pick(rng);
+  if (sign < 3) text += '-';
+  if (sign == 3) text += '+';
+  if (pick(rng) < 3) text.append(static_cast<std::size_t>(pick(rng) * 3), '0');
+  if (pick(rng) < 7) {
+    text += cores[std::uniform_int_distribution<std::size_t>(0, cores.size() - 1)(rng)];
+  } else {
+    const int digits = std::uniform_int_distribution<int>(0, 24)(rng);
+    for (int d = 0; d < digits; ++d) text += static_cast<char>('0' + pick(rng));
+  }
+  if (pick(rng) == 0) text += "x9";
+  return text;
+}
+
+TEST(FastNumbers, MatchThePlainConversions) {
+  std::mt19937 rng(4242);
+  for (int round = 0; round < 20000; ++round) {
+    const std::string text = random_number_text(rng);
+    ASSERT_EQ(to_int32(text), plain_signed<std::int32_t>(text)) << text;
+    ASSERT_EQ(to_int64(text), plain_signed<std::int64_t>(text)) << text;
+    ASSERT_EQ(to_uint32(text), plain_uint32(text)) << text;
+  }
+}
+
 }  // namespace
 }  // namespace kdk
