@@ -42,7 +42,8 @@ void check_record_views(const kdk::UsageRecord& record, std::span<const char> bo
 // checksum, chain field), or the whole line when it has no such parts.
 std::string_view body_of(std::string_view line, const kdk::LeadingGroup& group, bool parsed) {
   if (!parsed) return line;
-  std::string_view body = line.substr(group.vendor_code.data() + group.vendor_code.size() - line.data());
+  std::string_view body =
+      line.substr(group.vendor_code.data() + group.vendor_code.size() - line.data());
   if (!body.empty()) body.remove_prefix(1);
   for (int token = 0; token < 3; ++token) {
     const std::size_t space = body.rfind(' ');

@@ -24,10 +24,10 @@
 namespace {
 
 enum Flags : std::uint8_t {
-  kCsvMode = 1 << 0,        // -c onto a memory file
+  kCsvMode = 1 << 0,           // -c onto a memory file
   kPathFromMoldrsta = 1 << 1,  // no -l: the log path comes from MOLDRSTA
-  kUtf8Locale = 1 << 2,     // C.UTF-8 instead of C (character set and short date)
-  kMoreArguments = 1 << 3,  // a line of further arguments follows the flags
+  kUtf8Locale = 1 << 2,        // C.UTF-8 instead of C (character set and short date)
+  kMoreArguments = 1 << 3,     // a line of further arguments follows the flags
 };
 
 struct MemoryFile {
@@ -45,8 +45,8 @@ void replace_content(const MemoryFile& file, std::string_view bytes) {
   if (ftruncate(file.fd, 0) != 0) std::abort();
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t n = pwrite(file.fd, bytes.data() + done, bytes.size() - done,
-                             static_cast<off_t>(done));
+    const ssize_t n =
+        pwrite(file.fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
     if (n <= 0) std::abort();
     done += static_cast<std::size_t>(n);
   }

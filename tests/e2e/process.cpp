@@ -1,6 +1,7 @@
 #include "process.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -57,7 +58,9 @@ ProcessResult run_process(const std::vector<std::string>& argv, const std::vecto
     std::_Exit(127);
   }
   int wait_status = 0;
-  ::waitpid(pid, &wait_status, 0);
+  struct rusage usage {};
+  ::wait4(pid, &wait_status, 0, &usage);
+  result.peak_rss_kb = usage.ru_maxrss;
   result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
   ::close(in_fd);
   ::close(out_fd);

@@ -11,6 +11,7 @@ struct ProcessResult {
   std::string out;
   std::string err;
   int status = -1;  // exit status, or 128 + signal number
+  long peak_rss_kb = 0;  // peak resident memory of the program, in KiB
 };
 
 // `env` entries are NAME=VALUE and replace the whole environment. `input` is
