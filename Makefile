@@ -45,5 +45,11 @@ fuzz:
 			$(FUZZ_DIR)/corpus/$$target fuzz/corpus/$$target; \
 	done
 
+# Measures the tool against wc -l and md5sum on a generated log of
+# BENCH_SIZE (cached in bench/cache/) and writes bench/RESULTS.md.
+BENCH_SIZE ?= 1G
+bench: build
+	bench/run -s $(BENCH_SIZE) -b $(BUILD_DIR)
+
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)
