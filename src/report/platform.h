@@ -1,7 +1,9 @@
 // The one platform layer: the environment, opening files, paths in messages,
 // the locale's short date and the narrow character set of the CSV output.
 // Linux and other POSIX systems take the locale from the environment
-// (LC_CTYPE for the character set, LC_TIME for the date).
+// (LC_CTYPE for the character set, LC_TIME for the date); Windows uses the
+// system's default locale, its ANSI code page for the CSV text and its OEM
+// code page for paths in messages, and holds arguments as UTF-8.
 #pragma once
 
 #include <cstdint>
