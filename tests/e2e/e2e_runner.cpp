@@ -14,13 +14,27 @@
 //             missing status means 0, csv is compared only when present
 //
 // The log must be byte-identical after the run. KDK_E2E_BLESS=1 writes the
-// actual results into the case (review them before committing!).
+// actual results into the case (review them before committing!); it is for
+// the native build only.
 // KDK_E2E_USAGE_BIN and KDK_E2E_RUNNER (a command such as wine64) let the same
 // cases run another build of the tool.
+//
+// With KDK_E2E_RUNNER set, the tool under test is the Windows build:
+//   - every expected file (stdout, stderr, csv and their .windows variants,
+//     all kept with LF line ends in the case) has each LF turned into CR LF
+//     before the comparison, since the tool writes its console output and
+//     the CSV file in text mode; the actual output is compared unchanged;
+//   - stdout.windows, stderr.windows, csv.windows, when present, replace
+//     stdout, stderr, csv: the Windows expectation where it differs (the
+//     short date of the system locale, the ANSI and OEM code pages);
+//   - a case with a skip-windows file (one line: why) is skipped;
+//   - {bin} also stands for the tool as Windows names it (Z:\path\tool.exe).
 #include <gtest/gtest.h>
 
 #include <dirent.h>
 #include <unistd.h>
+
+#include <climits>
 
 #include <algorithm>
 #include <cstdlib>
@@ -68,6 +82,18 @@ std::string env_or(const char* name, const char* fallback) {
   return value != nullptr && *value != '\0' ? value : fallback;
 }
 
+// A program as Wine names it: the absolute path on drive Z:, backslashes.
+std::string windows_spelling(const std::string& program) {
+  char absolute[PATH_MAX];
+  if (::realpath(program.c_str(), absolute) == nullptr) return program;
+  std::string name = std::string("Z:") + absolute;
+  std::replace(name.begin(), name.end(), '/', '\\');
+  return name;
+}
+
+// What a text-mode stream makes of the text on Windows.
+std::string with_crlf(const std::string& text) { return replace_all(text, "\n", "\r\n"); }
+
 class CaseTest : public testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
@@ -92,6 +118,11 @@ class CaseTest : public testing::TestWithParam<std::string> {
 };
 
 TEST_P(CaseTest, Run) {
+  const std::string runner = env_or("KDK_E2E_RUNNER", "");
+  const bool windows = !runner.empty();
+  if (windows && file_exists(case_file("skip-windows"))) {
+    GTEST_SKIP() << read_file(case_file("skip-windows"));
+  }
   const std::string log_path = tmp_ + "/usage.log";
   const std::vector<std::string> base_env = {"PATH=/usr/bin:/bin", "TMP=" + tmp_, "LOG=" + log_path};
   if (file_exists(case_file("log.txt"))) {
@@ -108,7 +139,6 @@ TEST_P(CaseTest, Run) {
   }
 
   std::vector<std::string> argv;
-  const std::string runner = env_or("KDK_E2E_RUNNER", "");
   if (!runner.empty()) argv.push_back(runner);
   argv.push_back(env_or("KDK_E2E_USAGE_BIN", KDK_USAGE_BIN));
   for (const std::string& arg : lines_of(read_file(case_file("args")))) argv.push_back(expand(arg));
@@ -131,12 +161,16 @@ TEST_P(CaseTest, Run) {
   const std::string input = file_exists(case_file("stdin")) ? read_file(case_file("stdin")) : "";
   const ProcessResult result = run_process(argv, env, input);
   // The program name as invoked shows in the usage text and the diagnostics.
-  const std::string program = argv[runner.empty() ? 0 : 1];
-  const std::string out = replace_all(replace_all(result.out, tmp_, "{tmp}"), program, "{bin}");
-  const std::string err = replace_all(replace_all(result.err, tmp_, "{tmp}"), program, "{bin}");
+  const std::string program = argv[windows ? 1 : 0];
+  const auto generalize = [&](std::string text) {
+    if (windows) text = replace_all(text, windows_spelling(program), "{bin}");
+    return replace_all(replace_all(text, tmp_, "{tmp}"), program, "{bin}");
+  };
+  const std::string out = generalize(result.out);
+  const std::string err = generalize(result.err);
   const std::string csv_path = tmp_ + "/out.csv";
 
-  if (env_or("KDK_E2E_BLESS", "") == "1") {
+  if (env_or("KDK_E2E_BLESS", "") == "1" && !windows) {
     write_file(case_file("stdout"), out);
     write_file(case_file("stderr"), err);
     write_file(case_file("status"), std::to_string(result.status) + "\n");
@@ -144,14 +178,19 @@ TEST_P(CaseTest, Run) {
     return;
   }
 
-  const auto expected = [&](const char* name) {
-    return file_exists(case_file(name)) ? read_file(case_file(name)) : std::string();
+  const auto expected_file = [&](const std::string& name) {
+    return windows && file_exists(case_file(name + ".windows")) ? name + ".windows" : name;
+  };
+  const auto expected = [&](const std::string& name) {
+    const std::string file = case_file(expected_file(name));
+    const std::string text = file_exists(file) ? read_file(file) : std::string();
+    return windows ? with_crlf(text) : text;
   };
   const std::string status_text = expected("status");
   EXPECT_EQ(result.status, status_text.empty() ? 0 : std::atoi(status_text.c_str()));
   EXPECT_EQ(out, expected("stdout"));
   EXPECT_EQ(err, expected("stderr"));
-  if (file_exists(case_file("csv"))) {
+  if (file_exists(case_file(expected_file("csv")))) {
     ASSERT_TRUE(file_exists(csv_path)) << "no CSV file was written";
     EXPECT_EQ(read_file(csv_path), expected("csv"));
   }
