@@ -41,6 +41,8 @@ TEST(ToInt32, ReadsDecimalPrefixAndClamps) {
       {"-2147483649", kInt32Min},
       {"-99999999999999999999999", kInt32Min},
       {"\xA0" "5", 0},                 // a byte above 0x7F is no white space
+      {"0000000000000000000000042", 42},  // leading zeros are no significant digits
+      {"-00000000000000000000002147483648", kInt32Min},
   };
   for (const auto& c : cases) EXPECT_EQ(to_int32(c.text), c.expected) << '"' << c.text << '"';
 }
@@ -57,6 +59,7 @@ TEST(ToUint32, NegatesModuloTwoToThe32AndClampsMagnitude) {
       {"-4294967295", 1u},
       {"-4294967296", 4294967295u},
       {"-0", 0u},
+      {"-000000000000000000000000001", 4294967295u},
       {"12a", 12u},
       {"abc", 0u},
       {"", 0u},
@@ -73,6 +76,10 @@ TEST(ToInt64, UsesTheSixtyFourBitLimits) {
       {"123456789012345678901234567890", kInt64Max},
       {"-9223372036854775808", kInt64Min},
       {"-9223372036854775809", kInt64Min},
+      {"1000000000000000000", 1000000000000000000LL},  // 19 digits that fit
+      {"9999999999999999999", kInt64Max},               // 19 digits that do not
+      {"18446744073709551617", kInt64Max},              // beyond 64 bits altogether
+      {"-00000000000000000009223372036854775807", -kInt64Max},
       {"  +12 34", 12},
       {"x1", 0},
   };
