@@ -18,7 +18,9 @@
 
 #include "integrity/base64.h"
 #include "integrity/checksum.h"
+#include "log/numbers.h"
 #include "log/record_parser.h"
+#include "reference.h"
 
 namespace {
 
@@ -53,6 +55,29 @@ std::string_view body_of(std::string_view line, const kdk::LeadingGroup& group, 
   return body;
 }
 
+// The fast checksum, decoder and number conversions agree with the plain
+// statements of the format on a NUL-free text.
+void check_against_reference(std::string_view text, std::uint8_t selector) {
+  for (const std::uint32_t variant : {1u, static_cast<std::uint32_t>(selector)}) {
+    if (kdk::line_checksum(text, variant) != kdk::reference::line_checksum(text, variant)) {
+      std::abort();
+    }
+  }
+  if (!text.empty()) {
+    std::vector<char> buffer(text.begin(), text.end());
+    const long n = kdk::base64_decode_in_place(buffer);
+    if (n < 0 || std::string_view(buffer.data(), static_cast<std::size_t>(n)) !=
+                     kdk::reference::base64_decode(text)) {
+      std::abort();
+    }
+  }
+  if (kdk::to_int32(text) != kdk::reference::to_int32(text) ||
+      kdk::to_uint32(text) != kdk::reference::to_uint32(text) ||
+      kdk::to_int64(text) != kdk::reference::to_int64(text)) {
+    std::abort();
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -83,6 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   (void)kdk::line_checksum(line, 1);
   (void)kdk::line_checksum(line, static_cast<std::uint32_t>(data[0]));
+  check_against_reference(line.substr(0, line.find('\0')), data[0]);
 
   std::vector<char> encoded(line.begin(), line.end());
   const long decoded = kdk::base64_decode_in_place(encoded);
