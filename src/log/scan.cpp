@@ -172,6 +172,7 @@ ScanResult scan_usage_log(RunState& state, const Console& console) {
   CsvWriter csv(csv_file);
   const ScanEnd end = scan_log_stream(state, console, log, &csv);
   std::fclose(log);
+  csv.finish();
   const bool write_failed = csv.write_failed() || std::fflush(csv_file) != 0 ||
                             std::ferror(csv_file) != 0;
   const bool close_failed = std::fclose(csv_file) != 0;

@@ -1,5 +1,10 @@
 #include "report/csv_writer.h"
 
+#include <array>
+#include <charconv>
+#include <cstdint>
+#include <iterator>
+
 #include "app/selection.h"
 #include "log/log_format.h"
 #include "log/numbers.h"
@@ -7,39 +12,92 @@
 #include "report/text_conversion.h"
 
 namespace kdk {
+namespace {
+
+// What a byte asks of its column: quotes (",", a double quote, CR, LF), or a
+// conversion to the narrow character set (every byte from 0x80 up).
+constexpr std::uint8_t kNeedsQuotes = 1;
+constexpr std::uint8_t kNeedsConversion = 2;
+constexpr std::array<std::uint8_t, 256> make_byte_classes() {
+  std::array<std::uint8_t, 256> classes{};
+  for (const unsigned char c : {',', '"', '\r', '\n'}) classes[c] = kNeedsQuotes;
+  for (unsigned b = 0x80; b < 256; ++b) classes[b] = kNeedsConversion;
+  return classes;
+}
+constexpr std::array<std::uint8_t, 256> kByteClasses = make_byte_classes();
+
+std::uint8_t classes_of(std::string_view text) {
+  std::uint8_t classes = 0;
+  for (const char c : text) classes |= kByteClasses[static_cast<unsigned char>(c)];
+  return classes;
+}
+
+// Rows are handed to the file once this much has been collected.
+constexpr std::size_t kFlushBytes = 64 * 1024;
+
+}  // namespace
 
 CsvWriter::CsvWriter(std::FILE* file) : file_(file) {
-  row_.reserve(8192);
+  rows_.reserve(kFlushBytes + 8192);
   converted_.reserve(2048);
   date_.reserve(64);
 }
 
+CsvWriter::~CsvWriter() { finish(); }
+
+void CsvWriter::finish() {
+  if (!write_failed_ && !rows_.empty() &&
+      std::fwrite(rows_.data(), 1, rows_.size(), file_) != rows_.size()) {
+    write_failed_ = true;
+  }
+  rows_.clear();
+}
+
 void CsvWriter::add_column(std::string_view text) {
-  if (columns_++ > 0) row_.push_back(',');
-  converted_.clear();
-  convert_column(text, converted_);
-  if (converted_.find_first_of(",\"\r\n") == std::string::npos) {
-    row_.append(converted_);
+  if (columns_++ > 0) rows_.push_back(',');
+  std::uint8_t classes = classes_of(text);
+  if ((classes & kNeedsConversion) != 0 || !platform::narrow_is_ascii_compatible()) {
+    converted_.clear();
+    convert_column(text, converted_);
+    text = converted_;
+    classes = classes_of(text);
+  }
+  if ((classes & kNeedsQuotes) == 0) {
+    rows_.append(text);
     return;
   }
-  row_.push_back('"');
-  for (const char c : converted_) {
-    if (c == '"') row_.push_back('"');
-    row_.push_back(c);
+  rows_.push_back('"');
+  for (const char c : text) {
+    if (c == '"') rows_.push_back('"');
+    rows_.push_back(c);
   }
-  row_.push_back('"');
+  rows_.push_back('"');
 }
 
 void CsvWriter::add_number(long long value) {
-  char text[32];
-  const int n = std::snprintf(text, sizeof text, "%lld", value);
-  add_column(std::string_view(text, static_cast<std::size_t>(n)));
+  char text[24];
+  const auto end = std::to_chars(std::begin(text), std::end(text), value).ptr;
+  add_column(std::string_view(text, static_cast<std::size_t>(end - text)));
 }
 
 void CsvWriter::add_unsigned(unsigned long value) {
-  char text[32];
-  const int n = std::snprintf(text, sizeof text, "%lu", value);
-  add_column(std::string_view(text, static_cast<std::size_t>(n)));
+  char text[24];
+  const auto end = std::to_chars(std::begin(text), std::end(text), value).ptr;
+  add_column(std::string_view(text, static_cast<std::size_t>(end - text)));
+}
+
+// The locale's date of the values as read; records come in date order, so
+// the last date is kept and formatted again only when it changes.
+void CsvWriter::append_date(std::int32_t year, std::int32_t month, std::int32_t day) {
+  if (!date_valid_ || date_key_[0] != year || date_key_[1] != month || date_key_[2] != day) {
+    date_.clear();
+    platform::append_short_date(year, month, day, date_);
+    date_key_[0] = year;
+    date_key_[1] = month;
+    date_key_[2] = day;
+    date_valid_ = true;
+  }
+  add_column(date_);
 }
 
 int CsvWriter::write_csv_row(const UsageRecord& record, int log_version) {
@@ -49,17 +107,14 @@ int CsvWriter::write_csv_row(const UsageRecord& record, int log_version) {
       !split_stamp(trim_both(record.date_time_stamp), stamp)) {
     return -2;
   }
-  date_.clear();
-  platform::append_short_date(to_int32(stamp.year), to_int32(month_number(stamp.month_name)),
-                              to_int32(stamp.day), date_);
   const bool details = has_exported_status_details(record.status_code);
 
-  row_.clear();
   columns_ = 0;
   add_column(key.feature_name);
   add_column(key.version_token.size() == 1 ? std::string_view("-") : key.version_token);
   add_column(stamp.weekday);
-  add_column(date_);
+  append_date(to_int32(stamp.year), to_int32(month_number(stamp.month_name)),
+              to_int32(stamp.day));
   add_column(stamp.time);
   add_unsigned(record.status_code);
   add_unsigned(record.number_field);
@@ -80,11 +135,8 @@ int CsvWriter::write_csv_row(const UsageRecord& record, int log_version) {
   add_column(record.text_field_c);
   add_number(record.seed_value);
   if (log_version >= kLogVersion2) add_column(record.extension_field);
-  row_.push_back('\n');
-
-  if (!write_failed_ && std::fwrite(row_.data(), 1, row_.size(), file_) != row_.size()) {
-    write_failed_ = true;
-  }
+  rows_.push_back('\n');
+  if (rows_.size() >= kFlushBytes) finish();
   return 0;
 }
 

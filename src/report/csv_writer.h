@@ -1,7 +1,9 @@
 // CSV export: one row per selected record, columns converted one by one and
-// quoted when their text holds a comma, a double quote, a CR or a LF.
+// quoted when their text holds a comma, a double quote, a CR or a LF. Rows
+// are collected and written in large blocks.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -13,11 +15,18 @@ class CsvWriter {
  public:
   // Writes to `file`, which stays owned by the caller.
   explicit CsvWriter(std::FILE* file);
+  // Writes the rows still collected.
+  ~CsvWriter();
+  CsvWriter(const CsvWriter&) = delete;
+  CsvWriter& operator=(const CsvWriter&) = delete;
 
   // Writes the record's row: 18 columns, 19 in a session of log version 2.
   // Returns 0, or -2 when the feature key or the stamp lacks a token (nothing
   // is written then). A failed write is remembered, not returned.
   int write_csv_row(const UsageRecord& record, int log_version);
+  // Hands the rows collected so far to the file; call before the file is
+  // flushed or closed.
+  void finish();
   // True once any write to the file has failed.
   bool write_failed() const { return write_failed_; }
 
@@ -26,10 +35,14 @@ class CsvWriter {
   void add_number(long long value);
   void add_unsigned(unsigned long value);
 
+  void append_date(std::int32_t year, std::int32_t month, std::int32_t day);
+
   std::FILE* file_;
-  std::string row_;        // reused for every row
+  std::string rows_;       // rows not yet written, flushed in large blocks
   std::string converted_;  // one column's converted text
-  std::string date_;       // the formatted date column
+  std::string date_;       // the formatted date column of date_key_
+  std::int32_t date_key_[3] = {0, 0, 0};
+  bool date_valid_ = false;
   int columns_ = 0;        // columns in the current row
   bool write_failed_ = false;
 };
