@@ -3,10 +3,40 @@
 // space (a tab, say) belongs to its token.
 #pragma once
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace kdk {
+
+// Offset of the first space in text[from..], or text.size(). Tokens are
+// short, so eight bytes are tested at once in a register rather than paying
+// for a library call per token.
+inline std::size_t find_space(std::string_view text, std::size_t from) {
+  const char* const p = text.data();
+  const std::size_t n = text.size();
+  std::size_t i = from;
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+    constexpr std::uint64_t kSpaces = 0x2020202020202020ull;
+    for (; i + 8 <= n; i += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p + i, 8);
+      const std::uint64_t x = word ^ kSpaces;  // a space becomes a zero byte
+      // The lowest marked byte is the first zero byte; borrows only mark
+      // bytes above it.
+      const std::uint64_t zero = (x - kOnes) & ~x & kHighs;
+      if (zero != 0) return i + static_cast<std::size_t>(std::countr_zero(zero) / 8);
+    }
+  }
+  for (; i < n; ++i) {
+    if (p[i] == ' ') return i;
+  }
+  return n;
+}
 
 class Tokenizer {
  public:
@@ -20,8 +50,7 @@ class Tokenizer {
       rest_ = {};
       return false;
     }
-    std::size_t end = rest_.find(' ', start);
-    if (end == std::string_view::npos) end = rest_.size();
+    const std::size_t end = find_space(rest_, start);
     token = rest_.substr(start, end - start);
     rest_.remove_prefix(end);
     return true;

@@ -1,7 +1,7 @@
 // The fast paths of the per-line work checked against plain, step-by-step
 // versions written from the description of each algorithm, on many random
-// inputs: the line checksum and its packing of counted characters, and the
-// decimal conversions.
+// inputs: the line checksum and its packing of counted characters, the
+// decimal conversions and the token split.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -14,6 +14,7 @@
 #include "integrity/checksum.h"
 #include "integrity/counted_values.h"
 #include "log/numbers.h"
+#include "log/tokens.h"
 
 namespace kdk {
 namespace {
@@ -193,6 +194,47 @@ TEST(FastNumbers, MatchThePlainConversions) {
     ASSERT_EQ(to_int32(text), plain_signed<std::int32_t>(text)) << text;
     ASSERT_EQ(to_int64(text), plain_signed<std::int64_t>(text)) << text;
     ASSERT_EQ(to_uint32(text), plain_uint32(text)) << text;
+  }
+}
+
+// Tokens as the rule states it: split at the space only, runs of spaces
+// separating like one, no empty token.
+std::vector<std::string_view> plain_tokens(std::string_view text) {
+  std::vector<std::string_view> tokens;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] == ' ') {
+      ++i;
+      continue;
+    }
+    const std::size_t start = i;
+    while (i < text.size() && text[i] != ' ') ++i;
+    tokens.push_back(text.substr(start, i - start));
+  }
+  return tokens;
+}
+
+TEST(FastTokens, MatchThePlainSplitOnRandomTexts) {
+  // Token lengths from 0 to 40 put the spaces at every place of a word of
+  // eight bytes; tabs and high bytes are no separators.
+  std::mt19937 rng(5);
+  std::uniform_int_distribution<int> length(0, 40);
+  std::uniform_int_distribution<int> spaces(1, 3);
+  for (int round = 0; round < 5000; ++round) {
+    std::string text(static_cast<std::size_t>(length(rng) % 3), ' ');
+    const int count = length(rng) / 4;
+    for (int t = 0; t < count; ++t) {
+      std::string word = random_text(rng, static_cast<std::size_t>(length(rng)));
+      for (char& c : word) {
+        if (c == ' ') c = '\t';
+      }
+      text += word;
+      text.append(static_cast<std::size_t>(spaces(rng)), ' ');
+    }
+    std::vector<std::string_view> tokens;
+    Tokenizer tokenizer(text);
+    for (std::string_view token; tokenizer.next(token);) tokens.push_back(token);
+    ASSERT_EQ(tokens, plain_tokens(text)) << text;
   }
 }
 
