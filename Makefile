@@ -52,10 +52,11 @@ WINDOWS_DIR ?= build-windows
 WINE64 ?= $(shell command -v wine64 2>/dev/null || echo /usr/lib/wine/wine64)
 WINESERVER ?= $(shell command -v wineserver 2>/dev/null || echo /usr/lib/wine/wineserver)
 WINDOWS_ENV = WINEDEBUG=-all WINEPREFIX=$(abspath $(WINDOWS_DIR))/wineprefix
-# Unit tests that hold the POSIX expectations: the C locale's date
-# (02/14/2019) and character set in the CSV rows, a read error from
-# /dev/null. Windows' own are in platform_windows_test.cpp and the
-# csv.windows files of the end-to-end cases.
+# Unit tests left out under Wine: the CSV rows hold the POSIX C locale's date
+# (02/14/2019) and character set (Windows' own expectations are in
+# platform_windows_test.cpp and the csv.windows files of the end-to-end
+# cases); Wine's C runtime sets no error flag when a write-only stream is
+# read, which the read-error test relies on.
 WINDOWS_UNIT_FILTER ?= -CsvWriter.*:CsvTextConversion.*:LineReader.ReadErrorIsNotTheEndOfTheLog
 
 test-windows:
