@@ -63,16 +63,20 @@ Int to_signed(std::string_view text) {
 
 }  // namespace
 
-std::int32_t to_int32(std::string_view text) { return to_signed<std::int32_t>(text); }
-std::int64_t to_int64(std::string_view text) { return to_signed<std::int64_t>(text); }
+namespace number_detail {
 
-std::uint32_t to_uint32(std::string_view text) {
+std::int32_t to_int32_general(std::string_view text) { return to_signed<std::int32_t>(text); }
+std::int64_t to_int64_general(std::string_view text) { return to_signed<std::int64_t>(text); }
+
+std::uint32_t to_uint32_general(std::string_view text) {
   constexpr std::uint64_t kMax = std::numeric_limits<std::uint32_t>::max();
   const DecimalPrefix d = read_decimal(text, kMax);
   if (d.overflow) return static_cast<std::uint32_t>(kMax);
   const auto value = static_cast<std::uint32_t>(d.magnitude);
   return d.negative ? static_cast<std::uint32_t>(0u - value) : value;
 }
+
+}  // namespace number_detail
 
 std::int32_t dash_or_int32(std::string_view token, std::int32_t dash_value) {
   return token == "-" ? dash_value : to_int32(token);

@@ -9,13 +9,41 @@
 
 namespace kdk {
 
+namespace number_detail {
+// Most numeric tokens are a few plain digits: their value, or -1 for a text
+// of any other shape (signs, white space, trailing text, ten digits or more),
+// which the general conversions read.
+inline std::int64_t plain_short_number(std::string_view text) {
+  if (text.empty() || text.size() > 9) return -1;
+  std::int64_t value = 0;
+  for (const char c : text) {
+    const auto digit = static_cast<unsigned>(static_cast<unsigned char>(c) - '0');
+    if (digit > 9) return -1;
+    value = value * 10 + digit;
+  }
+  return value;
+}
+std::int32_t to_int32_general(std::string_view text);
+std::uint32_t to_uint32_general(std::string_view text);
+std::int64_t to_int64_general(std::string_view text);
+}  // namespace number_detail
+
 // Signed 32-bit: no digit gives 0; out of range clamps to INT32_MAX/INT32_MIN.
-std::int32_t to_int32(std::string_view text);
+inline std::int32_t to_int32(std::string_view text) {
+  const std::int64_t v = number_detail::plain_short_number(text);
+  return v >= 0 ? static_cast<std::int32_t>(v) : number_detail::to_int32_general(text);
+}
 // Unsigned 32-bit: "-" negates modulo 2^32 ("-1" gives 4294967295); a
 // magnitude beyond 32 bits gives 4294967295.
-std::uint32_t to_uint32(std::string_view text);
+inline std::uint32_t to_uint32(std::string_view text) {
+  const std::int64_t v = number_detail::plain_short_number(text);
+  return v >= 0 ? static_cast<std::uint32_t>(v) : number_detail::to_uint32_general(text);
+}
 // Signed 64-bit: as to_int32 with the 64-bit limits.
-std::int64_t to_int64(std::string_view text);
+inline std::int64_t to_int64(std::string_view text) {
+  const std::int64_t v = number_detail::plain_short_number(text);
+  return v >= 0 ? v : number_detail::to_int64_general(text);
+}
 // A token that is exactly "-" gives `dash_value`, any other goes through to_int32.
 std::int32_t dash_or_int32(std::string_view token, std::int32_t dash_value);
 // True when the text, after white space and one sign, starts with a digit.
