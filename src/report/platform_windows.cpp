@@ -6,8 +6,6 @@
 // the console's OEM code page; CSV text goes to the ANSI code page.
 #include "report/platform.h"
 
-#include "report/date_picture.h"
-
 #if defined(_WIN32)
 
 #include <windows.h>
@@ -17,6 +15,8 @@
 
 #include <cstdlib>
 #include <string_view>
+
+#include "report/date_picture.h"
 
 namespace kdk::platform {
 namespace {
