@@ -55,7 +55,34 @@ std::uint32_t seed_from_decoded_body(std::string_view check_text) {
   return seed_chain_value(to_int64(seed));
 }
 
+// The trailer tokens and the check text of a record line, found from the
+// line alone.
+struct Trailer {
+  std::string_view chain_token;
+  std::string_view checksum_token;
+  std::string_view check_text;
+};
+Trailer split_trailer(std::string_view text) {
+  // The trailer follows the leading group, located by the lengths of its tokens.
+  std::string_view group[3];
+  std::size_t offset = 0;
+  if (first_tokens(text, group)) offset = group[0].size() + group[1].size() + group[2].size() + 3;
+  std::string_view rest = text.substr(std::min(offset, text.size()));
+  Trailer trailer;
+  trailer.chain_token = cut_last_token(rest);
+  trailer.checksum_token = cut_last_token(rest);
+  trailer.check_text = rest;
+  return trailer;
+}
+
+std::uint32_t check_text_checksum(const VerifyContext& context, std::string_view check_text) {
+  return context.known_checksum != nullptr ? *context.known_checksum
+                                           : line_checksum(check_text, kChecksumVariant);
+}
+
 }  // namespace
+
+std::string_view check_text_of(std::string_view line) { return split_trailer(line).check_text; }
 
 VerifiedBody verify_record_line(VerifyContext context, std::span<char> line,
                                 std::int32_t record_position, int record_layout) {
@@ -64,17 +91,11 @@ VerifiedBody verify_record_line(VerifyContext context, std::span<char> line,
   const std::int32_t session = state.session_number;
   char scratch[kScratchChars];
 
-  // The trailer follows the leading group, located by the lengths of its tokens.
-  std::string_view text(line.data(), line.size());
-  std::string_view group[3];
-  std::size_t offset = 0;
-  if (first_tokens(text, group)) offset = group[0].size() + group[1].size() + group[2].size() + 3;
-  std::string_view rest = text.substr(std::min(offset, text.size()));
-
-  const std::string_view chain_token = cut_last_token(rest);
-  const auto chain_field = static_cast<std::uint32_t>(to_int64(decode_number_token(chain_token, scratch)));
-  const std::uint32_t line_checksum_token = to_uint32(cut_last_token(rest));
-  const std::string_view check_text = rest;
+  const Trailer trailer = split_trailer(std::string_view(line.data(), line.size()));
+  const auto chain_field =
+      static_cast<std::uint32_t>(to_int64(decode_number_token(trailer.chain_token, scratch)));
+  const std::uint32_t line_checksum_token = to_uint32(trailer.checksum_token);
+  const std::string_view check_text = trailer.check_text;
 
   const bool seeded = state.chain_value == 0 && record_position == 1;
   if (seeded) {
@@ -93,7 +114,7 @@ VerifiedBody verify_record_line(VerifyContext context, std::span<char> line,
             session);
       }
     }
-    const std::uint32_t actual_checksum = line_checksum(check_text, kChecksumVariant);
+    const std::uint32_t actual_checksum = check_text_checksum(context, check_text);
     std::string_view body = check_text;
     const std::int32_t sequence = to_int32(decode_number_token(cut_last_token(body), scratch));
     if (raise && sequence > record_position) {
@@ -110,7 +131,7 @@ VerifiedBody verify_record_line(VerifyContext context, std::span<char> line,
     return {false, 0};
   }
 
-  if (line_checksum(check_text, kChecksumVariant) != line_checksum_token) {
+  if (check_text_checksum(context, check_text) != line_checksum_token) {
     if (raise) {
       context.findings.add_formatted(record_position,
                                      " Line is tampered for session number %d \n", session);

@@ -25,7 +25,15 @@ struct VerificationState {
 struct VerifyContext {
   VerificationState& state;
   Findings& findings;
+  // The line checksum of the line's check text when it was computed ahead
+  // (it depends on the line alone); null makes the verification compute it.
+  const std::uint32_t* known_checksum = nullptr;
 };
+
+// The check text of a record line (line end removed): the text after the
+// leading group up to the end of the sequence-number token, as the
+// verification reads it.
+std::string_view check_text_of(std::string_view line);
 
 // Runs the chain, checksum and sequence tests on one record line (line end
 // removed) held in `line`. `record_position` is the 1-based place of the line
