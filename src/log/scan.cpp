@@ -4,6 +4,7 @@
 
 #include "integrity/verification.h"
 #include "log/line_reader.h"
+#include "log/read_ahead.h"
 #include "log/numbers.h"
 #include "log/record_parser.h"
 #include "report/platform.h"
@@ -11,6 +12,12 @@
 
 namespace kdk {
 namespace {
+
+// A reader thread splits the log and computes the line checksums ahead of
+// the scan when a second processor can run it.
+ReadAhead read_ahead_of_run() {
+  return std::thread::hardware_concurrency() > 1 ? ReadAhead::kReaderThread : ReadAhead::kNone;
+}
 
 bool contains(std::string_view line, std::string_view keyword) {
   return line.find(keyword) != std::string_view::npos;
@@ -22,13 +29,14 @@ class Scanner {
   Scanner(RunState& state, const Console& console, CsvWriter* csv)
       : state_(state), console_(console), csv_(csv) {}
 
-  ScanEnd run(std::FILE* log) {
+  ScanEnd run(std::FILE* log, ReadAhead read_ahead) {
     state_.statistics.reset();
-    LineReader reader(log);
-    LinePiece piece;
+    PieceSource source(log, read_ahead);
+    PreparedPiece prepared;
+    const LinePiece& piece = prepared.piece;
     ScanEnd end = ScanEnd::kEndOfLog;
     for (;;) {
-      const LineReader::Status status = reader.next(piece);
+      const LineReader::Status status = source.next(prepared);
       if (status == LineReader::Status::kEnd) break;
       if (status == LineReader::Status::kReadError) {
         console_.out.print("Unable to read %s\n", console_path().c_str());
@@ -36,7 +44,7 @@ class Scanner {
         break;
       }
       if (piece.length() < kMinLineChars) continue;
-      end = handle_line(piece.text);
+      end = handle_line(piece.text, prepared.checksum_known ? &prepared.checksum : nullptr);
       if (end != ScanEnd::kEndOfLog) break;
     }
     report_open_session();
@@ -55,8 +63,10 @@ class Scanner {
     }
   }
 
-  ScanEnd handle_line(std::string_view line) {
-    if (line.find(kMarkerHash) == std::string_view::npos) return handle_record(line);
+  // `known_checksum`: the checksum of the line's check text, computed ahead
+  // for a line without "#".
+  ScanEnd handle_line(std::string_view line, const std::uint32_t* known_checksum) {
+    if (line.find(kMarkerHash) == std::string_view::npos) return handle_record(line, known_checksum);
     bool marker = false;
     VerificationState& v = state_.verification;
     if (contains(line, kStartupKeyword)) {
@@ -93,10 +103,10 @@ class Scanner {
       if (hash != std::string_view::npos) line = line.substr(0, hash);
       if (line.empty()) return ScanEnd::kEndOfLog;
     }
-    return handle_record(line);
+    return handle_record(line, nullptr);
   }
 
-  ScanEnd handle_record(std::string_view line) {
+  ScanEnd handle_record(std::string_view line, const std::uint32_t* known_checksum) {
     record_position_ = wrapping_add(record_position_, 1);
     if (parse_leading_group(line, group_) != 0) {
       console_.out.print("Error in Line number %d of file %s. Exiting\n", record_counter_,
@@ -105,7 +115,7 @@ class Scanner {
     }
     int layout = group_.second_layout_number != 0 ? group_.second_layout_number
                                                   : group_.first_layout_number;
-    const VerifyContext context{state_.verification, state_.findings};
+    const VerifyContext context{state_.verification, state_.findings, known_checksum};
     if (verify_and_parse(context, line, work_, record_, group_, layout, log_version_,
                          record_position_) != 0) {
       return ScanEnd::kEndOfLog;
@@ -144,8 +154,9 @@ class Scanner {
 
 }  // namespace
 
-ScanEnd scan_log_stream(RunState& state, const Console& console, std::FILE* log, CsvWriter* csv) {
-  return Scanner(state, console, csv).run(log);
+ScanEnd scan_log_stream(RunState& state, const Console& console, std::FILE* log, CsvWriter* csv,
+                        ReadAhead read_ahead) {
+  return Scanner(state, console, csv).run(log, read_ahead);
 }
 
 ScanResult scan_usage_log(RunState& state, const Console& console) {
@@ -156,7 +167,7 @@ ScanResult scan_usage_log(RunState& state, const Console& console) {
     return {ScanEnd::kCannotOpen, false};
   }
   if (options.csv_path.empty()) {
-    const ScanEnd end = scan_log_stream(state, console, log, nullptr);
+    const ScanEnd end = scan_log_stream(state, console, log, nullptr, read_ahead_of_run());
     std::fclose(log);
     return {end, false};
   }
@@ -170,7 +181,7 @@ ScanResult scan_usage_log(RunState& state, const Console& console) {
     return {ScanEnd::kCannotOpen, false};
   }
   CsvWriter csv(csv_file);
-  const ScanEnd end = scan_log_stream(state, console, log, &csv);
+  const ScanEnd end = scan_log_stream(state, console, log, &csv, read_ahead_of_run());
   std::fclose(log);
   csv.finish();
   const bool write_failed = csv.write_failed() || std::fflush(csv_file) != 0 ||

@@ -6,6 +6,7 @@
 
 #include "app/console.h"
 #include "app/run_state.h"
+#include "log/read_ahead.h"
 #include "report/csv_writer.h"
 
 namespace kdk {
@@ -28,7 +29,9 @@ struct ScanResult {
 // the summary rows. The CSV file is never created when it is the log itself.
 ScanResult scan_usage_log(RunState& state, const Console& console);
 
-// Scans an open log. `csv` is null in summary mode.
-ScanEnd scan_log_stream(RunState& state, const Console& console, std::FILE* log, CsvWriter* csv);
+// Scans an open log. `csv` is null in summary mode. With a reader thread the
+// scan gives the same results as without; the run uses one when it pays.
+ScanEnd scan_log_stream(RunState& state, const Console& console, std::FILE* log, CsvWriter* csv,
+                        ReadAhead read_ahead = ReadAhead::kNone);
 
 }  // namespace kdk

@@ -1,0 +1,66 @@
+// The scan's source of line pieces. Splitting the log into pieces and the
+// line checksum of a record line's check text depend on the bytes alone, so a
+// reader thread can do them ahead of the strictly sequential chain, sequence
+// and accounting steps, handing over blocks of pieces through a small ring
+// (constant memory). The plain mode does neither and reads on the caller's
+// thread; both give the scan the same pieces.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "log/line_reader.h"
+
+namespace kdk {
+
+struct PreparedPiece {
+  LinePiece piece;
+  // Set when the piece holds no "#" and so is verified as read: then
+  // `checksum` is the line checksum of its check text.
+  bool checksum_known = false;
+  std::uint32_t checksum = 0;
+};
+
+enum class ReadAhead { kNone, kReaderThread };
+
+class PieceSource {
+ public:
+  // Reads `file`, which stays owned by the caller. kReaderThread falls back
+  // to kNone when no thread can be started.
+  PieceSource(std::FILE* file, ReadAhead mode);
+  // Stops the reader thread, also when the scan ends early.
+  ~PieceSource();
+  PieceSource(const PieceSource&) = delete;
+  PieceSource& operator=(const PieceSource&) = delete;
+
+  // The next piece; its view stays valid until the next call.
+  LineReader::Status next(PreparedPiece& out);
+
+ private:
+  struct Block;
+  void read_ahead();
+  bool fill(Block& block);
+
+  LineReader reader_;
+  bool threaded_ = false;
+
+  // The ring: blocks go from the reader to the scan and back.
+  static constexpr std::size_t kBlocks = 4;
+  std::unique_ptr<Block[]> blocks_;
+  std::mutex mutex_;
+  std::condition_variable filled_;
+  std::condition_variable emptied_;
+  std::size_t filled_count_ = 0;  // blocks ready for the scan
+  std::size_t fill_at_ = 0;       // next block the reader fills
+  std::size_t take_at_ = 0;       // block the scan reads
+  std::size_t taken_entries_ = 0; // entries of that block already handed out
+  bool holding_ = false;          // the scan is reading block take_at_
+  bool stop_ = false;
+  std::thread thread_;
+};
+
+}  // namespace kdk
