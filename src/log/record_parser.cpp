@@ -30,7 +30,9 @@ class KeyBuilder {
   void append(std::string_view token) {
     if (length_ > 0 && length_ < buffer_.size()) buffer_[length_++] = ' ';
     const std::size_t n = std::min(token.size(), buffer_.size() - length_);
-    std::memcpy(buffer_.data() + length_, token.data(), n);
+    // Key tokens are a few bytes long: a plain loop beats the block copy
+    // the compiler makes of a memcpy of unknown length.
+    for (std::size_t i = 0; i < n; ++i) buffer_[length_ + i] = token[i];
     length_ += n;
   }
   std::string_view key() const { return {buffer_.data(), length_}; }
