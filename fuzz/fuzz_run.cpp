@@ -5,7 +5,9 @@
 // The log and the CSV file are memory files opened through their
 // /proc/self/fd paths, so the run opens, checks and creates them exactly as
 // it does real files. Beyond the sanitizers the target checks that the run
-// ends with a known exit status and never changes the log.
+// ends with a known exit status and never changes the log, and that the scan
+// gives the same output, findings and CSV bytes with and without its reader
+// thread.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -13,12 +15,18 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/options.h"
 #include "app/run.h"
+#include "app/run_state.h"
+#include "log/scan.h"
+#include "report/csv_writer.h"
 #include "report/output.h"
 
 namespace {
@@ -72,6 +80,50 @@ bool names_a_file(std::string_view argument) {
          argument.find_first_of("cl") != std::string_view::npos;
 }
 
+struct ScanOutcome {
+  kdk::ScanEnd end;
+  std::string out;  // scan messages, summary rows, session report, findings
+  std::string csv;
+  bool operator==(const ScanOutcome&) const = default;
+};
+
+// One scan of `log` straight through scan_log_stream, with the options the
+// run would have; nullopt when the command line stops the run.
+std::optional<ScanOutcome> scan_directly(std::span<const std::string_view> args,
+                                         std::optional<std::string_view> moldrsta,
+                                         std::string_view log, bool csv_mode,
+                                         kdk::ReadAhead read_ahead) {
+  kdk::StringOutput out;
+  kdk::StringOutput err;
+  const kdk::Console console{out, err, nullptr};
+  const auto state = std::make_unique<kdk::RunState>();
+  if (kdk::parse_command_line(args, moldrsta, state->options, console) != 0) return std::nullopt;
+  if (state->options.given('f')) state->selection.build(state->options.feature_list, out);
+
+  std::string log_bytes(log);
+  std::FILE* log_file = fmemopen(log_bytes.data(), log_bytes.size(), "rb");
+  if (log_file == nullptr) return std::nullopt;  // an empty buffer
+  char* csv_bytes = nullptr;
+  std::size_t csv_size = 0;
+  std::FILE* csv_file = csv_mode ? open_memstream(&csv_bytes, &csv_size) : nullptr;
+  std::optional<kdk::CsvWriter> csv;
+  if (csv_file != nullptr) csv.emplace(csv_file);
+
+  ScanOutcome outcome{};
+  outcome.end = kdk::scan_log_stream(*state, console, log_file, csv.has_value() ? &*csv : nullptr,
+                                     read_ahead);
+  std::fclose(log_file);
+  if (csv_file != nullptr) {
+    std::fclose(csv_file);
+    outcome.csv.assign(csv_bytes, csv_size);
+    std::free(csv_bytes);
+  }
+  state->session_report.print_session_report(out, state->findings.finding_count());
+  state->findings.print_findings(out);
+  outcome.out = out.text();
+  return outcome;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -122,5 +174,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::abort();
   }
   if (read_content(log) != rest) std::abort();  // the usage log is never changed
+
+  const bool csv_mode = (flags & kCsvMode) != 0;
+  const auto plain = scan_directly(args, moldrsta, rest, csv_mode, kdk::ReadAhead::kNone);
+  const auto threaded =
+      scan_directly(args, moldrsta, rest, csv_mode, kdk::ReadAhead::kReaderThread);
+  if (plain.has_value() != threaded.has_value() || (plain.has_value() && !(*plain == *threaded))) {
+    std::abort();
+  }
   return 0;
 }
