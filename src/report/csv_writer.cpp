@@ -1,8 +1,10 @@
 #include "report/csv_writer.h"
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 
 #include "app/selection.h"
@@ -32,12 +34,43 @@ std::uint8_t classes_of(std::string_view text) {
   return classes;
 }
 
+// True when the text is plain ASCII without a byte that needs quotes: the
+// common column, tested eight bytes at a time.
+bool is_plain_column(std::string_view text) {
+  std::size_t i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+    const auto has_byte = [](std::uint64_t word, unsigned char c) {
+      const std::uint64_t x = word ^ (kOnes * c);
+      return ((x - kOnes) & ~x & kHighs) != 0;
+    };
+    for (; i + 8 <= text.size(); i += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, text.data() + i, 8);
+      if ((word & kHighs) != 0 || has_byte(word, ',') || has_byte(word, '"') ||
+          has_byte(word, '\r') || has_byte(word, '\n')) {
+        return false;
+      }
+    }
+  }
+  return classes_of(text.substr(i)) == 0;
+}
+
+// The rare column stays out of line so the common one needs no large frame.
+#if defined(__GNUC__) || defined(__clang__)
+#define KDK_CSV_OUT_OF_LINE __attribute__((noinline))
+#else
+#define KDK_CSV_OUT_OF_LINE
+#endif
+
 // Rows are handed to the file once this much has been collected.
 constexpr std::size_t kFlushBytes = 64 * 1024;
 
 }  // namespace
 
-CsvWriter::CsvWriter(std::FILE* file) : file_(file) {
+CsvWriter::CsvWriter(std::FILE* file)
+    : file_(file), ascii_compatible_(platform::narrow_is_ascii_compatible()) {
   rows_.reserve(kFlushBytes + 8192);
   converted_.reserve(2048);
   date_.reserve(64);
@@ -55,8 +88,16 @@ void CsvWriter::finish() {
 
 void CsvWriter::add_column(std::string_view text) {
   if (columns_++ > 0) rows_.push_back(',');
+  if (ascii_compatible_ && is_plain_column(text)) {
+    rows_.append(text);
+    return;
+  }
+  add_special_column(text);
+}
+
+KDK_CSV_OUT_OF_LINE void CsvWriter::add_special_column(std::string_view text) {
   std::uint8_t classes = classes_of(text);
-  if ((classes & kNeedsConversion) != 0 || !platform::narrow_is_ascii_compatible()) {
+  if ((classes & kNeedsConversion) != 0 || !ascii_compatible_) {
     converted_.clear();
     convert_column(text, converted_);
     text = converted_;

@@ -32,12 +32,16 @@ class CsvWriter {
 
  private:
   void add_column(std::string_view text);
+  // A column to convert to the narrow character set or to quote; rare, so
+  // kept out of the common path.
+  void add_special_column(std::string_view text);
   void add_number(long long value);
   void add_unsigned(unsigned long value);
 
   void append_date(std::int32_t year, std::int32_t month, std::int32_t day);
 
   std::FILE* file_;
+  bool ascii_compatible_;  // the narrow character set writes ASCII as itself
   std::string rows_;       // rows not yet written, flushed in large blocks
   std::string converted_;  // one column's converted text
   std::string date_;       // the formatted date column of date_key_
