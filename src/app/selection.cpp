@@ -117,7 +117,10 @@ Selection select_record(const UsageRecord& record, const SelectionList& list,
   const std::string_view version =
       key.version_token.size() == 1 ? std::string_view() : key.version_token.substr(1);
   if (!list.empty() && !list.matches(key.feature_name, version)) return Selection::kRejected;
-  if (!in_date_window(options, to_int32(stamp.year), to_int32(month_number(stamp.month_name)),
+  // Without a start or an end date every stamp is inside: skip reading it.
+  const bool has_window = options.date_window_mode >= 1 && options.date_window_mode <= 3;
+  if (has_window &&
+      !in_date_window(options, to_int32(stamp.year), to_int32(month_number(stamp.month_name)),
                       to_int32(stamp.day))) {
     return Selection::kRejected;
   }
