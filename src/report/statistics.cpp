@@ -6,13 +6,30 @@
 namespace kdk {
 namespace {
 
+// Only picks the slot where the search starts; keys are compared whole.
+// Mixes eight bytes per step instead of one, so a key costs a few
+// multiplications rather than one per character.
 std::uint64_t hash_key(std::string_view key) {
-  std::uint64_t h = 1469598103934665603ull;  // FNV-1a
-  for (const char c : key) {
-    h ^= static_cast<unsigned char>(c);
-    h *= 1099511628211ull;
+  constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+  std::uint64_t h = key.size() * kMultiplier;
+  std::size_t i = 0;
+  const auto mix = [&h](std::uint64_t word) {
+    h = (h ^ word) * kMultiplier;
+    h ^= h >> 29;
+  };
+  for (; i + 8 <= key.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, key.data() + i, 8);
+    mix(word);
   }
-  return h;
+  if (i < key.size()) {
+    std::uint64_t word = 0;
+    for (std::size_t k = i; k < key.size(); ++k) {
+      word = (word << 8) | static_cast<unsigned char>(key[k]);
+    }
+    mix(word);
+  }
+  return h ^ (h >> 32);
 }
 
 bool is_server(const UsageRecord& record) { return record.user_name == kServerUserName; }
