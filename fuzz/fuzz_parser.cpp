@@ -20,6 +20,7 @@
 #include "integrity/checksum.h"
 #include "log/numbers.h"
 #include "log/record_parser.h"
+#include "log/tokens.h"
 #include "reference.h"
 
 namespace {
@@ -55,7 +56,7 @@ std::string_view body_of(std::string_view line, const kdk::LeadingGroup& group, 
   return body;
 }
 
-// The fast checksum, decoder and number conversions agree with the plain
+// The fast checksum, decoder, token split and number conversions agree with the plain
 // statements of the format on a NUL-free text.
 void check_against_reference(std::string_view text, std::uint8_t selector) {
   for (const std::uint32_t variant : {1u, static_cast<std::uint32_t>(selector)}) {
@@ -71,6 +72,10 @@ void check_against_reference(std::string_view text, std::uint8_t selector) {
       std::abort();
     }
   }
+  std::vector<std::string_view> tokens;
+  kdk::Tokenizer tokenizer(text);
+  for (std::string_view token; tokenizer.next(token);) tokens.push_back(token);
+  if (tokens != kdk::reference::tokens_of(text)) std::abort();
   if (kdk::to_int32(text) != kdk::reference::to_int32(text) ||
       kdk::to_uint32(text) != kdk::reference::to_uint32(text) ||
       kdk::to_int64(text) != kdk::reference::to_int64(text)) {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kdk::reference {
 
@@ -76,6 +77,19 @@ inline std::string base64_decode(std::string_view text) {
     decoded.push_back(static_cast<char>(byte));
   }
   return decoded;
+}
+
+// The tokens of a text split at spaces only, runs of spaces counting as one.
+inline std::vector<std::string_view> tokens_of(std::string_view text) {
+  std::vector<std::string_view> tokens;
+  std::size_t start = 0;
+  for (std::size_t at = 0; at <= text.size(); ++at) {
+    if (at == text.size() || text[at] == ' ') {
+      if (at > start) tokens.push_back(text.substr(start, at - start));
+      start = at + 1;
+    }
+  }
+  return tokens;
 }
 
 // The number conversions, through the C library's own readers.
