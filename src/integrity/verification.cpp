@@ -55,24 +55,11 @@ std::uint32_t seed_from_decoded_body(std::string_view check_text) {
   return seed_chain_value(to_int64(seed));
 }
 
-// The trailer tokens and the check text of a record line, found from the
-// line alone.
-struct Trailer {
-  std::string_view chain_token;
-  std::string_view checksum_token;
-  std::string_view check_text;
-};
-Trailer split_trailer(std::string_view text) {
-  // The trailer follows the leading group, located by the lengths of its tokens.
-  std::string_view group[3];
-  std::size_t offset = 0;
-  if (first_tokens(text, group)) offset = group[0].size() + group[1].size() + group[2].size() + 3;
-  std::string_view rest = text.substr(std::min(offset, text.size()));
-  Trailer trailer;
-  trailer.chain_token = cut_last_token(rest);
-  trailer.checksum_token = cut_last_token(rest);
-  trailer.check_text = rest;
-  return trailer;
+// `piece` lies inside `line`, or is empty.
+LinePart part_of(std::string_view line, std::string_view piece) {
+  if (piece.empty()) return {};
+  return {static_cast<std::uint32_t>(piece.data() - line.data()),
+          static_cast<std::uint32_t>(piece.size())};
 }
 
 std::uint32_t check_text_checksum(const VerifyContext& context, std::string_view check_text) {
@@ -82,7 +69,29 @@ std::uint32_t check_text_checksum(const VerifyContext& context, std::string_view
 
 }  // namespace
 
-std::string_view check_text_of(std::string_view line) { return split_trailer(line).check_text; }
+RecordLineParts split_record_line(std::string_view line) {
+  RecordLineParts parts;
+  std::string_view group[3];
+  // The trailer follows the leading group, located by the lengths of its
+  // tokens (as if single spaces separated them).
+  std::size_t offset = 0;
+  if (first_tokens(line, group)) {
+    parts.has_leading_group = true;
+    parts.first_layout_number = to_int32(group[0]);
+    parts.second_layout_number = to_int32(group[1]);
+    parts.vendor_code = part_of(line, group[2]);
+    offset = group[0].size() + group[1].size() + group[2].size() + 3;
+  }
+  std::string_view rest = line.substr(std::min(offset, line.size()));
+  parts.chain_token = part_of(line, cut_last_token(rest));
+  parts.checksum_token = part_of(line, cut_last_token(rest));
+  parts.check_text = part_of(line, rest);
+  return parts;
+}
+
+std::string_view check_text_of(std::string_view line) {
+  return split_record_line(line).check_text.of(line);
+}
 
 VerifiedBody verify_record_line(VerifyContext context, std::span<char> line,
                                 std::int32_t record_position, int record_layout) {
@@ -91,11 +100,13 @@ VerifiedBody verify_record_line(VerifyContext context, std::span<char> line,
   const std::int32_t session = state.session_number;
   char scratch[kScratchChars];
 
-  const Trailer trailer = split_trailer(std::string_view(line.data(), line.size()));
+  const std::string_view text(line.data(), line.size());
+  const RecordLineParts parts =
+      context.known_parts != nullptr ? *context.known_parts : split_record_line(text);
   const auto chain_field =
-      static_cast<std::uint32_t>(to_int64(decode_number_token(trailer.chain_token, scratch)));
-  const std::uint32_t line_checksum_token = to_uint32(trailer.checksum_token);
-  const std::string_view check_text = trailer.check_text;
+      static_cast<std::uint32_t>(to_int64(decode_number_token(parts.chain_token.of(text), scratch)));
+  const std::uint32_t line_checksum_token = to_uint32(parts.checksum_token.of(text));
+  const std::string_view check_text = parts.check_text.of(text);
 
   const bool seeded = state.chain_value == 0 && record_position == 1;
   if (seeded) {
@@ -165,6 +176,12 @@ int verify_and_parse(VerifyContext context, std::string_view line, std::span<cha
                      UsageRecord& record, LeadingGroup& group, int& record_layout,
                      int log_version, std::int32_t record_position) {
   constexpr int kLayoutCount = 5;
+  // Every attempt verifies a copy of the same line: its parts are found once.
+  RecordLineParts parts;
+  if (context.known_parts == nullptr) {
+    parts = split_record_line(line);
+    context.known_parts = &parts;
+  }
   bool tried[kLayoutCount] = {};
   int current = record_layout;
   if (current >= 0 && current < kLayoutCount) tried[current] = true;

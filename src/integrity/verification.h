@@ -21,6 +21,33 @@ struct VerificationState {
   std::int32_t session_number = 0;
 };
 
+// A stretch of a line given by offsets, so that it holds for any copy of it.
+struct LinePart {
+  std::uint32_t start = 0;
+  std::uint32_t length = 0;
+  std::string_view of(std::string_view line) const { return {line.data() + start, length}; }
+};
+
+// Where the parts of a record line (line end removed) lie. They depend on the
+// line alone, so they are found once per line, possibly ahead of the scan.
+struct RecordLineParts {
+  bool has_leading_group = false;  // the line has three leading tokens
+  std::int32_t first_layout_number = 0;
+  std::int32_t second_layout_number = 0;
+  LinePart vendor_code;
+  // The trailer: the last token is the chain field, the one before it the
+  // line checksum; without a space a token is missing (empty).
+  LinePart chain_token;
+  LinePart checksum_token;
+  // The text after the leading group up to the end of the sequence-number
+  // token, the text the line checksum covers.
+  LinePart check_text;
+};
+RecordLineParts split_record_line(std::string_view line);
+
+// The check text of a record line (line end removed).
+std::string_view check_text_of(std::string_view line);
+
 // What one record-line verification needs besides the line itself.
 struct VerifyContext {
   VerificationState& state;
@@ -28,12 +55,10 @@ struct VerifyContext {
   // The line checksum of the line's check text when it was computed ahead
   // (it depends on the line alone); null makes the verification compute it.
   const std::uint32_t* known_checksum = nullptr;
+  // The parts of the line when they were found ahead; null makes the
+  // verification find them.
+  const RecordLineParts* known_parts = nullptr;
 };
-
-// The check text of a record line (line end removed): the text after the
-// leading group up to the end of the sequence-number token, as the
-// verification reads it.
-std::string_view check_text_of(std::string_view line);
 
 // Runs the chain, checksum and sequence tests on one record line (line end
 // removed) held in `line`. `record_position` is the 1-based place of the line

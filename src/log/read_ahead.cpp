@@ -21,8 +21,8 @@ struct Entry {
   std::uint32_t offset;
   std::uint16_t length;
   bool has_line_end;
-  bool checksum_known;
-  std::uint32_t checksum;
+  bool worked_ahead;  // `ahead` holds the line's checksum and parts
+  LineAhead ahead;
 };
 
 }  // namespace
@@ -72,14 +72,17 @@ bool PieceSource::fill(Block& block) {
     }
     char* text = block.bytes.get() + used;
     std::memcpy(text, piece.text.data(), piece.text.size());
-    Entry entry{static_cast<std::uint32_t>(used), static_cast<std::uint16_t>(piece.text.size()),
-                piece.has_line_end, false, 0};
+    Entry& entry = block.entries.emplace_back();
+    entry.offset = static_cast<std::uint32_t>(used);
+    entry.length = static_cast<std::uint16_t>(piece.text.size());
+    entry.has_line_end = piece.has_line_end;
+    entry.worked_ahead = false;
     const std::string_view copy(text, piece.text.size());
     if (piece.length() >= kMinLineChars && copy.find(kMarkerHash) == std::string_view::npos) {
-      entry.checksum_known = true;
-      entry.checksum = line_checksum(check_text_of(copy), kChecksumVariant);
+      entry.worked_ahead = true;
+      entry.ahead.parts = split_record_line(copy);
+      entry.ahead.checksum = line_checksum(entry.ahead.parts.check_text.of(copy), kChecksumVariant);
     }
-    block.entries.push_back(entry);
     used += piece.text.size();
   }
   return false;
@@ -108,7 +111,7 @@ void PieceSource::read_ahead() {
 
 LineReader::Status PieceSource::next(PreparedPiece& out) {
   if (!threaded_) {
-    out.checksum_known = false;
+    out.ahead = nullptr;
     return reader_.next(out.piece);
   }
   for (;;) {
@@ -118,8 +121,7 @@ LineReader::Status PieceSource::next(PreparedPiece& out) {
         const Entry& e = block.entries[taken_entries_++];
         out.piece.text = std::string_view(block.bytes.get() + e.offset, e.length);
         out.piece.has_line_end = e.has_line_end;
-        out.checksum_known = e.checksum_known;
-        out.checksum = e.checksum;
+        out.ahead = e.worked_ahead ? &e.ahead : nullptr;
         return LineReader::Status::kPiece;
       }
       if (block.ends_log) return block.end_status;

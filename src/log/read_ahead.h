@@ -13,16 +13,22 @@
 #include <mutex>
 #include <thread>
 
+#include "integrity/verification.h"
 #include "log/line_reader.h"
 
 namespace kdk {
 
+// What the reader works out for a piece that holds no "#" and so is
+// verified as read.
+struct LineAhead {
+  std::uint32_t checksum = 0;  // the line checksum of its check text
+  RecordLineParts parts;
+};
+
 struct PreparedPiece {
   LinePiece piece;
-  // Set when the piece holds no "#" and so is verified as read: then
-  // `checksum` is the line checksum of its check text.
-  bool checksum_known = false;
-  std::uint32_t checksum = 0;
+  // Null when nothing was worked out ahead; else valid until the next piece.
+  const LineAhead* ahead = nullptr;
 };
 
 enum class ReadAhead { kNone, kReaderThread };

@@ -44,7 +44,8 @@ class Scanner {
         break;
       }
       if (piece.length() < kMinLineChars) continue;
-      end = handle_line(piece.text, prepared.checksum_known ? &prepared.checksum : nullptr);
+      end = prepared.ahead != nullptr ? handle_record(piece.text, prepared.ahead)
+                                      : handle_line(piece.text);
       if (end != ScanEnd::kEndOfLog) break;
     }
     report_open_session();
@@ -63,10 +64,8 @@ class Scanner {
     }
   }
 
-  // `known_checksum`: the checksum of the line's check text, computed ahead
-  // for a line without "#".
-  ScanEnd handle_line(std::string_view line, const std::uint32_t* known_checksum) {
-    if (line.find(kMarkerHash) == std::string_view::npos) return handle_record(line, known_checksum);
+  ScanEnd handle_line(std::string_view line) {
+    if (line.find(kMarkerHash) == std::string_view::npos) return handle_record(line, nullptr);
     bool marker = false;
     VerificationState& v = state_.verification;
     if (contains(line, kStartupKeyword)) {
@@ -106,16 +105,24 @@ class Scanner {
     return handle_record(line, nullptr);
   }
 
-  ScanEnd handle_record(std::string_view line, const std::uint32_t* known_checksum) {
+  // `ahead`: the checksum and parts of a line without "#", worked out ahead
+  // by the reader; null to find them here.
+  ScanEnd handle_record(std::string_view line, const LineAhead* ahead) {
     record_position_ = wrapping_add(record_position_, 1);
-    if (parse_leading_group(line, group_) != 0) {
+    RecordLineParts found;
+    const RecordLineParts& parts = ahead != nullptr ? ahead->parts : (found = split_record_line(line));
+    group_.first_layout_number = parts.first_layout_number;
+    group_.second_layout_number = parts.second_layout_number;
+    group_.vendor_code = parts.vendor_code.of(line);
+    if (!parts.has_leading_group) {
       console_.out.print("Error in Line number %d of file %s. Exiting\n", record_counter_,
                          console_path().c_str());
       return ScanEnd::kLineError;
     }
     int layout = group_.second_layout_number != 0 ? group_.second_layout_number
                                                   : group_.first_layout_number;
-    const VerifyContext context{state_.verification, state_.findings, known_checksum};
+    const VerifyContext context{state_.verification, state_.findings,
+                                ahead != nullptr ? &ahead->checksum : nullptr, &parts};
     if (verify_and_parse(context, line, work_, record_, group_, layout, log_version_,
                          record_position_) != 0) {
       return ScanEnd::kEndOfLog;

@@ -13,6 +13,7 @@
 
 #include "integrity/checksum.h"
 #include "integrity/counted_values.h"
+#include "integrity/verification.h"
 #include "log/numbers.h"
 #include "log/tokens.h"
 
@@ -235,6 +236,68 @@ TEST(FastTokens, MatchThePlainSplitOnRandomTexts) {
     Tokenizer tokenizer(text);
     for (std::string_view token; tokenizer.next(token);) tokens.push_back(token);
     ASSERT_EQ(tokens, plain_tokens(text)) << text;
+  }
+}
+
+// The parts of a record line found step by step: the three leading tokens,
+// then the trailer after the group's length plus three separators, cut at the
+// last space twice.
+struct PlainParts {
+  bool has_group = false;
+  std::string vendor_code, chain_token, checksum_token, check_text;
+  std::int32_t first_layout = 0, second_layout = 0;
+};
+PlainParts plain_parts(std::string_view line) {
+  PlainParts parts;
+  const std::vector<std::string_view> tokens = plain_tokens(line);
+  std::size_t offset = 0;
+  if (tokens.size() >= 3) {
+    parts.has_group = true;
+    parts.first_layout = to_int32(tokens[0]);
+    parts.second_layout = to_int32(tokens[1]);
+    parts.vendor_code = tokens[2];
+    offset = tokens[0].size() + tokens[1].size() + tokens[2].size() + 3;
+  }
+  std::string rest(line.substr(std::min(offset, line.size())));
+  for (std::string* token : {&parts.chain_token, &parts.checksum_token}) {
+    const std::size_t space = rest.rfind(' ');
+    if (space == std::string::npos) continue;
+    *token = rest.substr(space + 1);
+    rest.resize(space);
+  }
+  parts.check_text = rest;
+  return parts;
+}
+
+TEST(FastLineParts, MatchThePlainSplitOnRandomLines) {
+  // Random runs of spaces before, between and after tokens, lines of fewer
+  // than three tokens and lines without a space among them.
+  std::mt19937 rng(9);
+  std::uniform_int_distribution<int> length(0, 12);
+  std::uniform_int_distribution<int> spaces(0, 3);
+  for (int round = 0; round < 5000; ++round) {
+    std::string line(static_cast<std::size_t>(spaces(rng)), ' ');
+    const int count = length(rng);
+    for (int t = 0; t < count; ++t) {
+      std::string word = random_text(rng, static_cast<std::size_t>(1 + length(rng)));
+      for (char& c : word) {
+        if (c == ' ') c = '7';
+      }
+      line += word;
+      line.append(static_cast<std::size_t>(t + 1 < count ? 1 + spaces(rng) % 2 : spaces(rng)), ' ');
+    }
+    const RecordLineParts parts = split_record_line(line);
+    const PlainParts plain = plain_parts(line);
+    ASSERT_EQ(parts.has_leading_group, plain.has_group) << line;
+    if (plain.has_group) {
+      EXPECT_EQ(parts.first_layout_number, plain.first_layout) << line;
+      EXPECT_EQ(parts.second_layout_number, plain.second_layout) << line;
+      EXPECT_EQ(parts.vendor_code.of(line), plain.vendor_code) << line;
+    }
+    EXPECT_EQ(parts.chain_token.of(line), plain.chain_token) << line;
+    EXPECT_EQ(parts.checksum_token.of(line), plain.checksum_token) << line;
+    EXPECT_EQ(parts.check_text.of(line), plain.check_text) << line;
+    EXPECT_EQ(check_text_of(line), plain.check_text) << line;
   }
 }
 
