@@ -86,6 +86,12 @@ RecordLineParts split_record_line(std::string_view line) {
   parts.chain_token = part_of(line, cut_last_token(rest));
   parts.checksum_token = part_of(line, cut_last_token(rest));
   parts.check_text = part_of(line, rest);
+  char scratch[kScratchChars];
+  parts.chain_field = static_cast<std::uint32_t>(
+      to_int64(decode_number_token(parts.chain_token.of(line), scratch)));
+  parts.line_checksum_token = to_uint32(parts.checksum_token.of(line));
+  parts.sequence_number = to_int32(decode_number_token(cut_last_token(rest), scratch));
+  parts.body = part_of(line, rest);
   return parts;
 }
 
@@ -98,14 +104,14 @@ VerifiedBody verify_record_line(VerifyContext context, std::span<char> line,
   VerificationState& state = context.state;
   const bool raise = record_layout > kLastSilentLayout;
   const std::int32_t session = state.session_number;
-  char scratch[kScratchChars];
 
   const std::string_view text(line.data(), line.size());
-  const RecordLineParts parts =
-      context.known_parts != nullptr ? *context.known_parts : split_record_line(text);
-  const auto chain_field =
-      static_cast<std::uint32_t>(to_int64(decode_number_token(parts.chain_token.of(text), scratch)));
-  const std::uint32_t line_checksum_token = to_uint32(parts.checksum_token.of(text));
+  RecordLineParts found;
+  const RecordLineParts& parts =
+      context.known_parts != nullptr ? *context.known_parts : (found = split_record_line(text));
+  const std::uint32_t chain_field = parts.chain_field;
+  const std::uint32_t line_checksum_token = parts.line_checksum_token;
+  const std::int32_t sequence = parts.sequence_number;
   const std::string_view check_text = parts.check_text.of(text);
 
   const bool seeded = state.chain_value == 0 && record_position == 1;
@@ -126,8 +132,6 @@ VerifiedBody verify_record_line(VerifyContext context, std::span<char> line,
       }
     }
     const std::uint32_t actual_checksum = check_text_checksum(context, check_text);
-    std::string_view body = check_text;
-    const std::int32_t sequence = to_int32(decode_number_token(cut_last_token(body), scratch));
     if (raise && sequence > record_position) {
       context.findings.add_formatted(sequence,
                                      " Lines from %d to %d are missing for session number %d \n",
@@ -152,8 +156,7 @@ VerifiedBody verify_record_line(VerifyContext context, std::span<char> line,
     return {false, 0};
   }
 
-  std::string_view body = check_text;
-  const std::int32_t sequence = to_int32(decode_number_token(cut_last_token(body), scratch));
+  const std::string_view body = parts.body.of(text);
   if (sequence != wrapping_add(record_position, -1) &&
       sequence != state.expected_sequence_number) {
     if (raise) {

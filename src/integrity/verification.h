@@ -42,6 +42,13 @@ struct RecordLineParts {
   // The text after the leading group up to the end of the sequence-number
   // token, the text the line checksum covers.
   LinePart check_text;
+  // The check text without its last token, the sequence number.
+  LinePart body;
+  // The trailer's numbers: the decoded chain field, the line checksum token
+  // and the decoded sequence number.
+  std::uint32_t chain_field = 0;
+  std::uint32_t line_checksum_token = 0;
+  std::int32_t sequence_number = 0;
 };
 RecordLineParts split_record_line(std::string_view line);
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "integrity/base64.h"
 #include "integrity/checksum.h"
 #include "integrity/counted_values.h"
 #include "integrity/verification.h"
@@ -244,8 +245,10 @@ TEST(FastTokens, MatchThePlainSplitOnRandomTexts) {
 // last space twice.
 struct PlainParts {
   bool has_group = false;
-  std::string vendor_code, chain_token, checksum_token, check_text;
+  std::string vendor_code, chain_token, checksum_token, check_text, body;
   std::int32_t first_layout = 0, second_layout = 0;
+  std::uint32_t chain_field = 0;
+  std::int32_t sequence_number = 0;
 };
 PlainParts plain_parts(std::string_view line) {
   PlainParts parts;
@@ -266,6 +269,17 @@ PlainParts plain_parts(std::string_view line) {
     rest.resize(space);
   }
   parts.check_text = rest;
+  // The chain field and the sequence number are Base64 texts of decimals.
+  char decoded[512];
+  if (!parts.chain_token.empty()) {
+    parts.chain_field = static_cast<std::uint32_t>(
+        to_int64(base64_decode_to(parts.chain_token, decoded)));
+  }
+  const std::size_t space = rest.rfind(' ');
+  parts.body = space == std::string::npos ? rest : rest.substr(0, space);
+  if (space != std::string::npos && space + 1 < rest.size()) {
+    parts.sequence_number = to_int32(base64_decode_to(std::string_view(rest).substr(space + 1), decoded));
+  }
   return parts;
 }
 
@@ -298,6 +312,10 @@ TEST(FastLineParts, MatchThePlainSplitOnRandomLines) {
     EXPECT_EQ(parts.checksum_token.of(line), plain.checksum_token) << line;
     EXPECT_EQ(parts.check_text.of(line), plain.check_text) << line;
     EXPECT_EQ(check_text_of(line), plain.check_text) << line;
+    EXPECT_EQ(parts.body.of(line), plain.body) << line;
+    EXPECT_EQ(parts.line_checksum_token, to_uint32(plain.checksum_token)) << line;
+    EXPECT_EQ(parts.chain_field, plain.chain_field) << line;
+    EXPECT_EQ(parts.sequence_number, plain.sequence_number) << line;
   }
 }
 
