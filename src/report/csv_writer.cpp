@@ -70,28 +70,55 @@ constexpr std::size_t kFlushBytes = 64 * 1024;
 }  // namespace
 
 CsvWriter::CsvWriter(std::FILE* file)
-    : file_(file), ascii_compatible_(platform::narrow_is_ascii_compatible()) {
-  rows_.reserve(kFlushBytes + 8192);
+    : file_(file),
+      ascii_compatible_(platform::narrow_is_ascii_compatible()),
+      rows_(new char[kBufferBytes]) {
   converted_.reserve(2048);
   date_.reserve(64);
 }
 
 CsvWriter::~CsvWriter() { finish(); }
 
-void CsvWriter::finish() {
-  if (!write_failed_ && !rows_.empty() &&
-      std::fwrite(rows_.data(), 1, rows_.size(), file_) != rows_.size()) {
+void CsvWriter::finish() { write_collected(); }
+
+void CsvWriter::write_collected() {
+  if (!write_failed_ && used_ > 0 && std::fwrite(rows_.get(), 1, used_, file_) != used_) {
     write_failed_ = true;
   }
-  rows_.clear();
+  used_ = 0;
+}
+
+void CsvWriter::append(std::string_view text) {
+  if (text.size() > kBufferBytes - used_) {
+    write_collected();
+    if (text.size() > kBufferBytes) {  // larger than any row: straight to the file
+      if (!write_failed_ && std::fwrite(text.data(), 1, text.size(), file_) != text.size()) {
+        write_failed_ = true;
+      }
+      return;
+    }
+  }
+  std::memcpy(rows_.get() + used_, text.data(), text.size());
+  used_ += text.size();
 }
 
 void CsvWriter::add_column(std::string_view text) {
-  if (columns_++ > 0) rows_.push_back(',');
   if (ascii_compatible_ && is_plain_column(text)) {
-    rows_.append(text);
+    // The separator and the text in one step when they fit, as they nearly
+    // always do.
+    if (text.size() < kBufferBytes - used_) {
+      char* out = rows_.get() + used_;
+      const std::size_t separator = columns_++ > 0 ? 1 : 0;
+      out[0] = ',';
+      std::memcpy(out + separator, text.data(), text.size());
+      used_ += separator + text.size();
+      return;
+    }
+    if (columns_++ > 0) put(',');
+    append(text);
     return;
   }
+  if (columns_++ > 0) put(',');
   add_special_column(text);
 }
 
@@ -104,15 +131,15 @@ KDK_CSV_OUT_OF_LINE void CsvWriter::add_special_column(std::string_view text) {
     classes = classes_of(text);
   }
   if ((classes & kNeedsQuotes) == 0) {
-    rows_.append(text);
+    append(text);
     return;
   }
-  rows_.push_back('"');
+  put('"');
   for (const char c : text) {
-    if (c == '"') rows_.push_back('"');
-    rows_.push_back(c);
+    if (c == '"') put('"');
+    put(c);
   }
-  rows_.push_back('"');
+  put('"');
 }
 
 void CsvWriter::add_number(long long value) {
@@ -176,8 +203,8 @@ int CsvWriter::write_csv_row(const UsageRecord& record, int log_version) {
   add_column(record.text_field_c);
   add_number(record.seed_value);
   if (log_version >= kLogVersion2) add_column(record.extension_field);
-  rows_.push_back('\n');
-  if (rows_.size() >= kFlushBytes) finish();
+  put('\n');
+  if (used_ >= kFlushBytes) write_collected();
   return 0;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "log/usage_record.h"
@@ -37,12 +38,24 @@ class CsvWriter {
   void add_special_column(std::string_view text);
   void add_number(long long value);
   void add_unsigned(unsigned long value);
+  void add_digits(std::string_view digits);
+
+  // The collected rows: `used_` bytes of `rows_`, which holds more than a
+  // flush's worth so that a row rarely has to check for room twice.
+  void append(std::string_view text);
+  void put(char c) {
+    if (used_ == kBufferBytes) write_collected();
+    rows_[used_++] = c;
+  }
+  void write_collected();
 
   void append_date(std::int32_t year, std::int32_t month, std::int32_t day);
 
   std::FILE* file_;
   bool ascii_compatible_;  // the narrow character set writes ASCII as itself
-  std::string rows_;       // rows not yet written, flushed in large blocks
+  static constexpr std::size_t kBufferBytes = 72 * 1024;
+  std::unique_ptr<char[]> rows_;  // rows not yet written, flushed in large blocks
+  std::size_t used_ = 0;
   std::string converted_;  // one column's converted text
   std::string date_;       // the formatted date column of date_key_
   std::int32_t date_key_[3] = {0, 0, 0};

@@ -95,6 +95,31 @@ TEST(CsvWriter, RowsFollowEachOther) {
   EXPECT_EQ(w.text, kBaseRow + kBaseRow);
 }
 
+TEST(CsvWriter, RowsAcrossBlockBoundariesMatchRowsWrittenAlone) {
+  // Rows of every length, some with quoted columns of up to 500 bytes, so
+  // that separators, quotes and whole columns land on the edge of the block
+  // the writer collects before it writes.
+  LocaleGuard c_locale("C");
+  std::vector<UsageRecord> records;
+  std::vector<std::string> user_names;
+  user_names.reserve(3000);
+  std::string expected;
+  for (int i = 0; i < 3000; ++i) {
+    std::string name(static_cast<std::size_t>(1 + (i * 37) % 500), 'a' + static_cast<char>(i % 26));
+    if (i % 3 == 0) name[name.size() / 2] = '"';
+    user_names.push_back(name);
+  }
+  for (const std::string& name : user_names) {
+    UsageRecord r = base_record();
+    r.user_name = name;
+    records.push_back(r);
+    expected += row_of(r);
+  }
+  const Written w = write_rows(records, 1);
+  EXPECT_EQ(w.results, std::vector<int>(records.size(), 0));
+  EXPECT_EQ(w.text, expected);
+}
+
 TEST(CsvWriter, StatusDetailsExportedOnlyFor3To7) {
   LocaleGuard c_locale("C");
   for (std::uint32_t status : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 19u}) {
