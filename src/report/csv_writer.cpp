@@ -142,14 +142,32 @@ KDK_CSV_OUT_OF_LINE void CsvWriter::add_special_column(std::string_view text) {
   put('"');
 }
 
+// Digits and a minus sign never need quotes; where ASCII is written as itself
+// they go straight into the row, written in place with their separator.
 void CsvWriter::add_number(long long value) {
-  char text[24];
+  constexpr std::size_t kRoom = 24;
+  if (ascii_compatible_ && kBufferBytes - used_ > kRoom) {
+    char* out = rows_.get() + used_;
+    if (columns_++ > 0) *out++ = ',';
+    out = std::to_chars(out, out + kRoom - 1, value).ptr;
+    used_ = static_cast<std::size_t>(out - rows_.get());
+    return;
+  }
+  char text[kRoom];
   const auto end = std::to_chars(std::begin(text), std::end(text), value).ptr;
   add_column(std::string_view(text, static_cast<std::size_t>(end - text)));
 }
 
 void CsvWriter::add_unsigned(unsigned long value) {
-  char text[24];
+  constexpr std::size_t kRoom = 24;
+  if (ascii_compatible_ && kBufferBytes - used_ > kRoom) {
+    char* out = rows_.get() + used_;
+    if (columns_++ > 0) *out++ = ',';
+    out = std::to_chars(out, out + kRoom - 1, value).ptr;
+    used_ = static_cast<std::size_t>(out - rows_.get());
+    return;
+  }
+  char text[kRoom];
   const auto end = std::to_chars(std::begin(text), std::end(text), value).ptr;
   add_column(std::string_view(text, static_cast<std::size_t>(end - text)));
 }

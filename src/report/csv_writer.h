@@ -38,7 +38,6 @@ class CsvWriter {
   void add_special_column(std::string_view text);
   void add_number(long long value);
   void add_unsigned(unsigned long value);
-  void add_digits(std::string_view digits);
 
   // The collected rows: `used_` bytes of `rows_`, which holds more than a
   // flush's worth so that a row rarely has to check for room twice.
