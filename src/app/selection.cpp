@@ -15,12 +15,13 @@ constexpr std::string_view kMonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "
 constexpr std::string_view kMonthNumbers[] = {"01", "02", "03", "04", "05", "06",
                                               "07", "08", "09", "10", "11", "12"};
 
-// -1, 0 or 1 as (y1, m1, d1) compares with (y2, m2, d2).
-int compare_dates(std::int32_t y1, std::int32_t m1, std::int32_t d1, std::int32_t y2,
-                  std::int32_t m2, std::int32_t d2) {
-  const auto a = std::tie(y1, m1, d1);
-  const auto b = std::tie(y2, m2, d2);
-  return a < b ? -1 : (b < a ? 1 : 0);
+// -1, 0 or 1 as the date (year, month, day) compares with the bound; years
+// first, then months, then days, all signed.
+int compare_dates(std::int32_t year, std::int32_t month, std::int32_t day,
+                  std::int32_t bound_year, std::int32_t bound_month, std::int32_t bound_day) {
+  const auto date = std::tie(year, month, day);
+  const auto bound = std::tie(bound_year, bound_month, bound_day);
+  return date < bound ? -1 : (bound < date ? 1 : 0);
 }
 
 }  // namespace

@@ -144,21 +144,8 @@ KDK_CSV_OUT_OF_LINE void CsvWriter::add_special_column(std::string_view text) {
 
 // Digits and a minus sign never need quotes; where ASCII is written as itself
 // they go straight into the row, written in place with their separator.
-void CsvWriter::add_number(long long value) {
-  constexpr std::size_t kRoom = 24;
-  if (ascii_compatible_ && kBufferBytes - used_ > kRoom) {
-    char* out = rows_.get() + used_;
-    if (columns_++ > 0) *out++ = ',';
-    out = std::to_chars(out, out + kRoom - 1, value).ptr;
-    used_ = static_cast<std::size_t>(out - rows_.get());
-    return;
-  }
-  char text[kRoom];
-  const auto end = std::to_chars(std::begin(text), std::end(text), value).ptr;
-  add_column(std::string_view(text, static_cast<std::size_t>(end - text)));
-}
-
-void CsvWriter::add_unsigned(unsigned long value) {
+template <typename Integer>
+void CsvWriter::add_integer(Integer value) {
   constexpr std::size_t kRoom = 24;
   if (ascii_compatible_ && kBufferBytes - used_ > kRoom) {
     char* out = rows_.get() + used_;
@@ -202,24 +189,24 @@ int CsvWriter::write_csv_row(const UsageRecord& record, int log_version) {
   append_date(to_int32(stamp.year), to_int32(month_number(stamp.month_name)),
               to_int32(stamp.day));
   add_column(stamp.time);
-  add_unsigned(record.status_code);
-  add_unsigned(record.number_field);
-  add_number(record.duration);
+  add_integer(record.status_code);
+  add_integer(record.number_field);
+  add_integer(record.duration);
   add_column(record.user_name);
   add_column(record.text_field_a);
   add_column(record.toolkit_version);
-  add_unsigned(record.token_count);
+  add_integer(record.token_count);
   add_column(record.text_field_b);
   for (const std::int32_t detail :
        {record.status_detail_1, record.status_detail_2, record.status_detail_3}) {
     if (details) {
-      add_number(detail);
+      add_integer(detail);
     } else {
       add_column("-");
     }
   }
   add_column(record.text_field_c);
-  add_number(record.seed_value);
+  add_integer(record.seed_value);
   if (log_version >= kLogVersion2) add_column(record.extension_field);
   put('\n');
   if (used_ >= kFlushBytes) write_collected();

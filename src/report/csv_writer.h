@@ -36,8 +36,9 @@ class CsvWriter {
   // A column to convert to the narrow character set or to quote; rare, so
   // kept out of the common path.
   void add_special_column(std::string_view text);
-  void add_number(long long value);
-  void add_unsigned(unsigned long value);
+  // A number column: digits and a minus sign never need quotes.
+  template <typename Integer>
+  void add_integer(Integer value);
 
   // The collected rows: `used_` bytes of `rows_`, which holds more than a
   // flush's worth so that a row rarely has to check for room twice.

@@ -72,18 +72,11 @@ void update_entry(FeatureEntry& entry, const UsageRecord& record) {
 // status 1, a duration or a queue; the capacity flag is set here or never.
 void create_entry(FeatureEntry& entry, const UsageRecord& record) {
   const std::uint32_t status = record.status_code;
-  if (is_issue_status(status)) {
-    if (!is_server(record)) {
-      count_issue(entry, record);
-      entry.capacity_flag = record.capacity_flag;
-    }
-  } else if (is_duration_status(status)) {
-    count_duration(entry, record.duration);
-  } else if (status == kStatusDenied) {
-    entry.denied1_count += 1;
-  } else if (status == kStatusQueued) {
-    if (!is_server(record)) entry.queued_count += 1;
-  }
+  const bool counted = is_issue_status(status) || is_duration_status(status) ||
+                       status == kStatusDenied || status == kStatusQueued;
+  if (!counted) return;
+  update_entry(entry, record);
+  if (is_issue_status(status) && !is_server(record)) entry.capacity_flag = record.capacity_flag;
 }
 
 }  // namespace
