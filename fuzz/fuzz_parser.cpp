@@ -21,7 +21,7 @@
 #include "log/numbers.h"
 #include "log/record_parser.h"
 #include "log/tokens.h"
-#include "reference.h"
+#include "../tests/reference.h"
 
 namespace {
 

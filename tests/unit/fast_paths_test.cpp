@@ -17,54 +17,10 @@
 #include "integrity/verification.h"
 #include "log/numbers.h"
 #include "log/tokens.h"
+#include "../reference.h"
 
 namespace kdk {
 namespace {
-
-constexpr std::uint32_t kWeightTable[200] = {
-    1373, 101,  103,  1327, 1321, 113,  127,  1303, 1301, 139,  1289, 1283, 163,  167,  1259,
-    1249, 181,  191,  1229, 1223, 199,  211,  1201, 1193, 229,  233,  1171, 1163, 251,  257,
-    1129, 1123, 271,  277,  1103, 1097, 293,  307,  1087, 1069, 317,  331,  1051, 1049, 349,
-    353,  1031, 1021, 373,  379,  1009, 997,  397,  401,  977,  971,  421,  431,  947,  941,
-    443,  449,  919,  911,  463,  467,  883,  881,  491,  499,  859,  857,  521,  523,  829,
-    827,  557,  563,  811,  809,  577,  587,  773,  769,  601,  607,  751,  743,  619,  631,
-    727,  719,  647,  653,  691,  683,  673,  677,  661,  659,  701,  709,  643,  641,  733,
-    739,  617,  613,  757,  761,  599,  593,  787,  797,  571,  569,  821,  823,  547,  541,
-    839,  853,  509,  503,  863,  877,  487,  479,  887,  907,  461,  457,  929,  937,  439,
-    433,  953,  967,  419,  409,  983,  991,  389,  383,  1013, 1019, 367,  359,  1033, 1039,
-    347,  337,  1061, 1063, 313,  311,  1091, 1093, 283,  281,  1109, 1117, 269,  263,  1151,
-    1153, 241,  239,  1181, 1187, 227,  223,  1213, 1217, 197,  193,  1231, 1237, 179,  173,
-    1277, 1279, 157,  151,  1291, 1297, 137,  131,  1307, 1319, 109,  107,  1361, 1367, 97,
-    1381, 149,  1399, 1409, 1423};
-
-// The checksum exactly as described: byte by byte, the weight index wrapping
-// after 200, and every fold done as single-bit steps of the window.
-std::uint32_t plain_checksum(const std::string& text, std::uint32_t variant) {
-  const std::uint32_t d = variant % 99u;
-  std::uint32_t s = 0;
-  std::uint32_t p = 0;
-  std::uint32_t t = 1;
-  for (const char c : text) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b == 0x20) continue;
-    const std::uint32_t v = (b >= 0x21 && b <= 0x7E) ? b - 32u : b;
-    const std::uint32_t i = p == 200 ? 0 : p;
-    s += kWeightTable[i] * v - d;
-    p = i + 1;
-    if (p % 14 == 0) {
-      t = (d * t) % 13 + 1;
-      int width = 0;
-      for (std::uint32_t x = s; x != 0; x >>= 1) ++width;
-      if (width < 2) width = 2;
-      for (std::uint32_t step = 0; step < t; ++step) {
-        const std::uint32_t top = (s >> (width - 1)) & 1u;
-        const std::uint32_t window = width == 32 ? 0xFFFFFFFFu : (1u << width) - 1u;
-        s = ((s << 1) & window) | top;
-      }
-    }
-  }
-  return s;
-}
 
 // Random text shaped like log lines: mostly printable with runs of spaces,
 // sometimes tabs, control characters and bytes from 0x80 up.
@@ -92,7 +48,7 @@ TEST(FastChecksum, MatchesThePlainAlgorithmOnRandomTexts) {
   for (int round = 0; round < 3000; ++round) {
     const std::string text = random_text(rng, length(rng));
     const std::uint32_t variant = round % 7 == 0 ? static_cast<std::uint32_t>(rng()) : 1u;
-    ASSERT_EQ(line_checksum(text, variant), plain_checksum(text, variant))
+    ASSERT_EQ(line_checksum(text, variant), reference::line_checksum(text, variant))
         << "length " << text.size() << " variant " << variant;
   }
 }
@@ -107,9 +63,9 @@ TEST(FastChecksum, MatchesAroundSegmentAndRunBoundaries) {
     for (char& c : dense) {
       if (c == ' ') c = 'q';
     }
-    ASSERT_EQ(line_checksum(dense, 1), plain_checksum(dense, 1)) << "dense length " << n;
+    ASSERT_EQ(line_checksum(dense, 1), reference::line_checksum(dense, 1)) << "dense length " << n;
     const std::string spaced = std::string(n % 5, ' ') + dense + std::string(n % 3, ' ');
-    ASSERT_EQ(line_checksum(spaced, 1), plain_checksum(spaced, 1)) << "spaced length " << n;
+    ASSERT_EQ(line_checksum(spaced, 1), reference::line_checksum(spaced, 1)) << "spaced length " << n;
   }
   // Only spaces: nothing is counted.
   EXPECT_EQ(line_checksum(std::string(700, ' '), 1), 0u);

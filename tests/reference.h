@@ -1,6 +1,7 @@
 // Plain, byte-by-byte statements of the format's arithmetic, written from the
 // format description and kept slow on purpose: the fuzz targets compare the
-// tool's fast code against them on every input.
+// tool's fast code against them on every input, and so do the unit tests
+// of the fast paths.
 #pragma once
 
 #include <cerrno>
