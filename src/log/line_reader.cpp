@@ -4,18 +4,23 @@
 #include <cstring>
 
 namespace kdk {
-namespace {
 
-// A piece ends at the line feed only when the line feed still fits into the
-// 511 characters of one read; the CR of a CR LF pair is not counted.
-constexpr std::size_t kLookahead = kMaxReadChars + 1;
-
-}  // namespace
+PieceBounds piece_bounds(const char* start, std::size_t available) {
+  const std::size_t window = std::min(available, kPieceLookahead);
+  if (const auto* lf = static_cast<const char*>(std::memchr(start, '\n', window))) {
+    const auto at = static_cast<std::size_t>(lf - start);
+    const bool cr_lf = at > 0 && start[at - 1] == '\r';
+    const std::size_t chars = cr_lf ? at : at + 1;  // as read, line feed included
+    if (chars <= kMaxReadChars) return {cr_lf ? at - 1 : at, at + 1, true};
+  }
+  const std::size_t text_length = std::min(available, kMaxReadChars);
+  return {text_length, text_length, false};
+}
 
 LineReader::LineReader(std::FILE* file, std::size_t block_size)
     : file_(file),
-      capacity_(std::max(block_size, 4 * kLookahead)),
-      buffer_(new char[std::max(block_size, 4 * kLookahead)]) {}
+      capacity_(std::max(block_size, 4 * kPieceLookahead)),
+      buffer_(new char[std::max(block_size, 4 * kPieceLookahead)]) {}
 
 void LineReader::refill() {
   if (begin_ > 0) {
@@ -34,31 +39,15 @@ void LineReader::refill() {
 }
 
 LineReader::Status LineReader::next(LinePiece& piece) {
-  if (end_ - begin_ < kLookahead && !at_end_) refill();
+  if (end_ - begin_ < kPieceLookahead && !at_end_) refill();
   const std::size_t available = end_ - begin_;
   if (available == 0) return read_error_ ? Status::kReadError : Status::kEnd;
 
   const char* start = buffer_.get() + begin_;
-  const std::size_t window = std::min(available, kLookahead);
-  const auto* lf = static_cast<const char*>(std::memchr(start, '\n', window));
-  std::size_t text_length = 0;
-  std::size_t consumed = 0;
-  bool has_line_end = false;
-  if (lf != nullptr) {
-    const auto at = static_cast<std::size_t>(lf - start);
-    const bool cr_lf = at > 0 && start[at - 1] == '\r';
-    const std::size_t chars = cr_lf ? at : at + 1;  // as read, line feed included
-    if (chars <= kMaxReadChars) {
-      text_length = cr_lf ? at - 1 : at;
-      consumed = at + 1;
-      has_line_end = true;
-    }
-  }
-  if (!has_line_end) {
-    text_length = std::min(available, kMaxReadChars);
-    consumed = text_length;
-  }
-  begin_ += consumed;
+  const PieceBounds bounds = piece_bounds(start, available);
+  std::size_t text_length = bounds.text_length;
+  bool has_line_end = bounds.has_line_end;
+  begin_ += bounds.consumed;
 
   // A NUL byte ends the text of its piece; the rest of the piece is ignored.
   if (const void* nul = std::memchr(start, '\0', text_length)) {

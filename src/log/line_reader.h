@@ -19,6 +19,19 @@ struct LinePiece {
   std::size_t length() const { return text.size() + (has_line_end ? 1 : 0); }
 };
 
+// Where the next piece of a text ends. `available` holds at least
+// kPieceLookahead characters unless the log ends within them.
+struct PieceBounds {
+  std::size_t text_length;  // before a NUL byte is looked for
+  std::size_t consumed;     // characters the read takes, line end included
+  bool has_line_end;
+};
+PieceBounds piece_bounds(const char* start, std::size_t available);
+
+// A piece ends at the line feed only when the line feed still fits into the
+// 511 characters of one read; the CR of a CR LF pair is not counted.
+inline constexpr std::size_t kPieceLookahead = kMaxReadChars + 1;
+
 class LineReader {
  public:
   enum class Status { kPiece, kEnd, kReadError };

@@ -78,10 +78,6 @@ std::uint32_t to_uint32_general(std::string_view text) {
 
 }  // namespace number_detail
 
-std::int32_t dash_or_int32(std::string_view token, std::int32_t dash_value) {
-  return token == "-" ? dash_value : to_int32(token);
-}
-
 bool has_leading_number(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size() && is_space(text[i])) ++i;

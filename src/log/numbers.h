@@ -45,7 +45,15 @@ inline std::int64_t to_int64(std::string_view text) {
   return v >= 0 ? v : number_detail::to_int64_general(text);
 }
 // A token that is exactly "-" gives `dash_value`, any other goes through to_int32.
-std::int32_t dash_or_int32(std::string_view token, std::int32_t dash_value);
+inline std::int32_t dash_or_int32(std::string_view token, std::int32_t dash_value) {
+  if (!token.empty() && token.front() == '-') {
+    if (token.size() == 1) return dash_value;
+    // "-1" and other short negative numbers are common in record bodies.
+    const std::int64_t v = number_detail::plain_short_number(token.substr(1));
+    if (v >= 0) return static_cast<std::int32_t>(-v);
+  }
+  return to_int32(token);
+}
 // True when the text, after white space and one sign, starts with a digit.
 bool has_leading_number(std::string_view text);
 

@@ -2,7 +2,6 @@
 
 #include <cstring>
 #include <system_error>
-#include <vector>
 
 #include "integrity/checksum.h"
 #include "integrity/verification.h"
@@ -11,11 +10,12 @@
 namespace kdk {
 namespace {
 
-// A block ends when its text or its piece table is full; small enough that
-// the ring stays far below a megabyte, large enough that handing a block
-// over is rare.
-constexpr std::size_t kBlockBytes = 64 * 1024;
-constexpr std::size_t kBlockEntries = 1024;
+// A block holds the text of one large read, so pieces are handed over as
+// views into it without a copy. It ends when fewer characters are left than
+// one piece may need or its piece table is full; what is left starts the next
+// block. The ring stays near a megabyte.
+constexpr std::size_t kBlockBytes = 128 * 1024;
+constexpr std::size_t kBlockEntries = 2048;
 
 struct Entry {
   std::uint32_t offset;
@@ -25,26 +25,54 @@ struct Entry {
   LineAhead ahead;
 };
 
+// The next place of one byte in a block's text, searched for again only
+// once the pieces have passed it: NUL bytes and "#" are rare, so most
+// pieces need no search of their own.
+class NextByte {
+ public:
+  NextByte(const char* text, std::size_t size, char byte) : text_(text), size_(size), byte_(byte) {}
+  // The offset of the byte's first place at or after `from`, or the size.
+  std::size_t at_or_after(std::size_t from) {
+    if (!known_ || at_ < from) {
+      const void* found = std::memchr(text_ + from, byte_, size_ - from);
+      at_ = found != nullptr ? static_cast<std::size_t>(static_cast<const char*>(found) - text_) : size_;
+      known_ = true;
+    }
+    return at_;
+  }
+
+ private:
+  const char* text_;
+  std::size_t size_;
+  char byte_;
+  bool known_ = false;
+  std::size_t at_ = 0;
+};
+
 }  // namespace
 
 struct PieceSource::Block {
   std::unique_ptr<char[]> bytes{new char[kBlockBytes]};
-  std::vector<Entry> entries;
+  std::unique_ptr<Entry[]> entries{new Entry[kBlockEntries]};
+  std::size_t entry_count = 0;
+  std::size_t size = 0;  // characters of text in `bytes`
   // After the entries: the end of the log or a read error.
   bool ends_log = false;
   LineReader::Status end_status = LineReader::Status::kEnd;
 };
 
-PieceSource::PieceSource(std::FILE* file, ReadAhead mode) : reader_(file) {
-  if (mode != ReadAhead::kReaderThread) return;
-  blocks_.reset(new Block[kBlocks]);
-  for (std::size_t i = 0; i < kBlocks; ++i) blocks_[i].entries.reserve(kBlockEntries);
-  try {
-    thread_ = std::thread([this] { read_ahead(); });
-    threaded_ = true;
-  } catch (const std::system_error&) {
-    blocks_.reset();  // read on the caller's thread instead
+PieceSource::PieceSource(std::FILE* file, ReadAhead mode) : file_(file) {
+  if (mode == ReadAhead::kReaderThread) {
+    blocks_.reset(new Block[kBlocks]);
+    try {
+      thread_ = std::thread([this] { read_ahead(); });
+      threaded_ = true;
+      return;
+    } catch (const std::system_error&) {
+      blocks_.reset();  // read on the caller's thread instead
+    }
   }
+  reader_ = std::make_unique<LineReader>(file);
 }
 
 PieceSource::~PieceSource() {
@@ -57,35 +85,61 @@ PieceSource::~PieceSource() {
   thread_.join();
 }
 
-// Fills one block from the line reader; true when the log has ended.
-bool PieceSource::fill(Block& block) {
-  block.entries.clear();
-  block.ends_log = false;
-  std::size_t used = 0;
-  LinePiece piece;
-  while (block.entries.size() < kBlockEntries && kBlockBytes - used >= kMaxReadChars) {
-    const LineReader::Status status = reader_.next(piece);
-    if (status != LineReader::Status::kPiece) {
-      block.ends_log = true;
-      block.end_status = status;
-      return true;
+// Reads the next block of the log into `block`, after what `previous` left,
+// and splits it into pieces exactly as the line reader does; true when the
+// log has ended.
+bool PieceSource::fill(Block& block, const Block& previous) {
+  char* const bytes = block.bytes.get();
+  std::memcpy(bytes, previous.bytes.get() + left_at_, left_count_);
+  std::size_t size = left_count_;
+  while (!at_end_ && size < kBlockBytes) {
+    const std::size_t n = std::fread(bytes + size, 1, kBlockBytes - size, file_);
+    size += n;
+    if (n == 0) {
+      at_end_ = true;
+      read_error_ = std::ferror(file_) != 0;
     }
-    char* text = block.bytes.get() + used;
-    std::memcpy(text, piece.text.data(), piece.text.size());
-    Entry& entry = block.entries.emplace_back();
-    entry.offset = static_cast<std::uint32_t>(used);
-    entry.length = static_cast<std::uint16_t>(piece.text.size());
-    entry.has_line_end = piece.has_line_end;
-    entry.worked_ahead = false;
-    const std::string_view copy(text, piece.text.size());
-    if (piece.length() >= kMinLineChars && copy.find(kMarkerHash) == std::string_view::npos) {
-      entry.worked_ahead = true;
-      entry.ahead.parts = split_record_line(copy);
-      entry.ahead.checksum = line_checksum(entry.ahead.parts.check_text.of(copy), kChecksumVariant);
-    }
-    used += piece.text.size();
   }
-  return false;
+  block.size = size;
+  block.entry_count = 0;
+  block.ends_log = false;
+
+  NextByte nul(bytes, size, '\0');
+  NextByte hash(bytes, size, kMarkerHash);
+  std::size_t at = 0;
+  while (block.entry_count < kBlockEntries) {
+    const std::size_t available = size - at;
+    if (available == 0 && at_end_) {
+      block.ends_log = true;
+      block.end_status = read_error_ ? LineReader::Status::kReadError : LineReader::Status::kEnd;
+      break;
+    }
+    if (available < kPieceLookahead && !at_end_) break;
+    const PieceBounds bounds = piece_bounds(bytes + at, available);
+    std::size_t text_length = bounds.text_length;
+    bool has_line_end = bounds.has_line_end;
+    // A NUL byte ends the text of its piece; the rest of the piece is ignored.
+    const std::size_t nul_at = nul.at_or_after(at);
+    if (nul_at < at + text_length) {
+      text_length = nul_at - at;
+      has_line_end = false;
+    }
+    Entry& entry = block.entries[block.entry_count++];
+    entry.offset = static_cast<std::uint32_t>(at);
+    entry.length = static_cast<std::uint16_t>(text_length);
+    entry.has_line_end = has_line_end;
+    entry.worked_ahead = text_length + (has_line_end ? 1 : 0) >= kMinLineChars &&
+                         hash.at_or_after(at) >= at + text_length;
+    if (entry.worked_ahead) {
+      const std::string_view text(bytes + at, text_length);
+      entry.ahead.parts = split_record_line(text);
+      entry.ahead.checksum = line_checksum(entry.ahead.parts.check_text.of(text), kChecksumVariant);
+    }
+    at += bounds.consumed;
+  }
+  left_at_ = at;
+  left_count_ = size - at;
+  return block.ends_log;
 }
 
 void PieceSource::read_ahead() {
@@ -98,7 +152,7 @@ void PieceSource::read_ahead() {
       if (stop_) return;
       block = &blocks_[fill_at_];
     }
-    const bool ended = fill(*block);
+    const bool ended = fill(*block, blocks_[(fill_at_ + kBlocks - 1) % kBlocks]);
     {
       std::lock_guard<std::mutex> lock(mutex_);
       fill_at_ = (fill_at_ + 1) % kBlocks;
@@ -112,12 +166,12 @@ void PieceSource::read_ahead() {
 LineReader::Status PieceSource::next(PreparedPiece& out) {
   if (!threaded_) {
     out.ahead = nullptr;
-    return reader_.next(out.piece);
+    return reader_->next(out.piece);
   }
   for (;;) {
     if (holding_) {
       Block& block = blocks_[take_at_];
-      if (taken_entries_ < block.entries.size()) {
+      if (taken_entries_ < block.entry_count) {
         const Entry& e = block.entries[taken_entries_++];
         out.piece.text = std::string_view(block.bytes.get() + e.offset, e.length);
         out.piece.has_line_end = e.has_line_end;

@@ -49,10 +49,18 @@ class PieceSource {
  private:
   struct Block;
   void read_ahead();
-  bool fill(Block& block);
+  bool fill(Block& block, const Block& previous);
 
-  LineReader reader_;
+  std::FILE* file_;
+  std::unique_ptr<LineReader> reader_;  // plain mode
   bool threaded_ = false;
+
+  // Reader thread only: the log read to its end, and the bytes the last block
+  // left for the next one (the start of a piece that needs more text).
+  bool at_end_ = false;
+  bool read_error_ = false;
+  std::size_t left_at_ = 0;
+  std::size_t left_count_ = 0;
 
   // The ring: blocks go from the reader to the scan and back.
   static constexpr std::size_t kBlocks = 4;

@@ -24,6 +24,18 @@ std::string_view decode_field(std::string_view token) {
   return n < 0 ? token : std::string_view(data, static_cast<std::size_t>(n));
 }
 
+// Byte-wise text comparison, not numeric: "10.0.0.0000" ranks below
+// "9.6.0.0028". Written out: a library compare of a short token costs a call.
+bool ranks_at_or_above(std::string_view text, std::string_view bound) {
+  const std::size_t n = std::min(text.size(), bound.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto a = static_cast<unsigned char>(text[i]);
+    const auto b = static_cast<unsigned char>(bound[i]);
+    if (a != b) return a > b;
+  }
+  return text.size() >= bound.size();
+}
+
 class KeyBuilder {
  public:
   explicit KeyBuilder(std::array<char, 512>& buffer) : buffer_(buffer) {}
@@ -61,7 +73,7 @@ int parse_record_body(std::span<char> body, UsageRecord& record, const LeadingGr
   const std::string_view text(body.data(), body.size());
   if (text.size() <= kStampChars - 1) return -2;
   record.date_time_stamp = text.substr(0, kStampChars);
-  Tokenizer tokens(text.substr(kStampChars));
+  MaskedTokenizer tokens(text.substr(kStampChars));
   std::string_view t;
   const int decision = record_layout > 0 ? record_layout : group.first_layout_number;
   const bool encoded_numbers = decision == kLayoutEncodedFields;
@@ -112,8 +124,7 @@ int parse_record_body(std::span<char> body, UsageRecord& record, const LeadingGr
   if (!tokens.next(t)) return -2;
   record.status_detail_4 = dash_or_int32(t, -1);
 
-  // Byte-wise text comparison, not numeric: "10.0.0.0000" ranks below.
-  if (record.toolkit_version.compare(kCapacityToolkitVersion) >= 0) {
+  if (ranks_at_or_above(record.toolkit_version, kCapacityToolkitVersion)) {
     if (!tokens.next(t)) return -2;
     record.capacity_flag = to_int32(t);
     key.append(t);

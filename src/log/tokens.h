@@ -3,6 +3,8 @@
 // space (a tab, say) belongs to its token.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -61,6 +63,49 @@ class Tokenizer {
 
  private:
   std::string_view rest_;
+};
+
+// The same split for the many tokens of one record body. The text's spaces
+// are marked in a bit mask in one pass (sixteen bytes at a time); from it
+// come a mask of the tokens' first characters and one of their last, and
+// each token is then the lowest bit of each, cleared as it is taken. The
+// masks cover a line of the log (kMaskChars); a longer text is split by the
+// plain tokenizer.
+class MaskedTokenizer {
+ public:
+  static constexpr std::size_t kMaskChars = 512;
+
+  explicit MaskedTokenizer(std::string_view text);
+
+  bool next(std::string_view& token) {
+    if (!masked_) return plain_.next(token);
+    while (firsts_ == 0) {
+      if (++first_word_ >= words_) return false;
+      firsts_ = first_marks_[first_word_];
+    }
+    while (lasts_ == 0) lasts_ = last_marks_[++last_word_];  // a token's end follows its start
+    const std::size_t first = first_word_ * kWordBits + static_cast<std::size_t>(std::countr_zero(firsts_));
+    const std::size_t last = last_word_ * kWordBits + static_cast<std::size_t>(std::countr_zero(lasts_));
+    firsts_ &= firsts_ - 1;
+    lasts_ &= lasts_ - 1;
+    token = std::string_view(text_.data() + first, last + 1 - first);
+    return true;
+  }
+
+ private:
+  static constexpr std::size_t kWordBits = 64;
+  static constexpr std::size_t kWords = kMaskChars / kWordBits;
+
+  std::string_view text_;
+  bool masked_;
+  Tokenizer plain_;  // for a text longer than the masks
+  std::size_t words_ = 0;
+  std::size_t first_word_ = 0;
+  std::size_t last_word_ = 0;
+  std::uint64_t firsts_ = 0;  // first characters not yet taken, of word first_word_
+  std::uint64_t lasts_ = 0;   // last characters not yet taken, of word last_word_
+  std::array<std::uint64_t, kWords> first_marks_;
+  std::array<std::uint64_t, kWords> last_marks_;
 };
 
 // Splits `text` into exactly `count` leading tokens; false when it has fewer.

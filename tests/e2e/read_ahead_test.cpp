@@ -7,11 +7,15 @@
 
 #include <cstdio>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "app/console.h"
 #include "app/run_state.h"
+#include "integrity/checksum.h"
+#include "log/log_format.h"
+#include "log/read_ahead.h"
 #include "log/scan.h"
 #include "process.h"
 #include "report/csv_writer.h"
@@ -74,6 +78,70 @@ void expect_same_scans(const std::string& log_path, const std::string& what) {
 }
 
 std::string temp_path(const std::string& name) { return ::testing::TempDir() + name; }
+
+// Raw bytes that put every piece rule at block boundaries: lines longer than
+// one read, CR LF and lone CRs, NUL bytes, "#" anywhere, runs of empty lines
+// long enough to fill a block's piece table.
+std::string stress_bytes(std::uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<int> percent(0, 99);
+  std::uniform_int_distribution<int> printable(0x20, 0x7E);
+  std::string bytes;
+  while (bytes.size() < (3u << 20)) {
+    const int kind = percent(rng);
+    if (kind < 2) {
+      bytes.append(std::uniform_int_distribution<std::size_t>(1, 6000)(rng), '\n');
+      continue;
+    }
+    const std::size_t length = kind < 10 ? std::uniform_int_distribution<std::size_t>(400, 1300)(rng)
+                                          : std::uniform_int_distribution<std::size_t>(0, 300)(rng);
+    for (std::size_t i = 0; i < length; ++i) {
+      const int k = percent(rng);
+      bytes += k == 0 ? '\0' : k == 1 ? '#' : k == 2 ? '\r' : static_cast<char>(printable(rng));
+    }
+    bytes += percent(rng) < 20 ? "\r\n" : "\n";
+  }
+  return bytes;
+}
+
+TEST(ReadAhead, SamePiecesAsTheLineReaderOnRawBytes) {
+  for (const std::uint32_t seed : {1u, 2u, 3u}) {
+    const std::string bytes = stress_bytes(seed);
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::rewind(file);
+    LineReader reader(file);
+    std::FILE* again = std::tmpfile();
+    std::fwrite(bytes.data(), 1, bytes.size(), again);
+    std::rewind(again);
+    {
+      PieceSource source(again, ReadAhead::kReaderThread);
+      PreparedPiece prepared;
+      LinePiece expected;
+      std::size_t count = 0;
+      for (;; ++count) {
+        const LineReader::Status want = reader.next(expected);
+        ASSERT_EQ(source.next(prepared), want) << "seed " << seed << ", piece " << count;
+        if (want != LineReader::Status::kPiece) break;
+        const std::string_view text = expected.text;
+        ASSERT_EQ(prepared.piece.text, text) << "seed " << seed << ", piece " << count;
+        ASSERT_EQ(prepared.piece.has_line_end, expected.has_line_end) << "piece " << count;
+        const bool worked_ahead = expected.length() >= kMinLineChars && text.find('#') == text.npos;
+        ASSERT_EQ(prepared.ahead != nullptr, worked_ahead) << "piece " << count;
+        if (!worked_ahead) continue;
+        const RecordLineParts parts = split_record_line(text);
+        ASSERT_EQ(prepared.ahead->checksum,
+                  line_checksum(parts.check_text.of(text), kChecksumVariant)) << "piece " << count;
+        ASSERT_EQ(prepared.ahead->parts.check_text.of(text), parts.check_text.of(text));
+        ASSERT_EQ(prepared.ahead->parts.sequence_number, parts.sequence_number);
+      }
+      EXPECT_GT(count, 10000u);
+    }
+    std::fclose(file);
+    std::fclose(again);
+  }
+}
 
 TEST(ReadAhead, SameResultsOnRandomLogs) {
   struct RandomLog {

@@ -152,6 +152,7 @@ TEST(FastNumbers, MatchThePlainConversions) {
     ASSERT_EQ(to_int32(text), plain_signed<std::int32_t>(text)) << text;
     ASSERT_EQ(to_int64(text), plain_signed<std::int64_t>(text)) << text;
     ASSERT_EQ(to_uint32(text), plain_uint32(text)) << text;
+    ASSERT_EQ(dash_or_int32(text, -7), text == "-" ? -7 : plain_signed<std::int32_t>(text)) << text;
   }
 }
 
@@ -172,15 +173,25 @@ std::vector<std::string_view> plain_tokens(std::string_view text) {
   return tokens;
 }
 
+template <typename Split>
+std::vector<std::string_view> tokens_by(std::string_view text) {
+  std::vector<std::string_view> tokens;
+  Split split(text);
+  for (std::string_view token; split.next(token);) tokens.push_back(token);
+  return tokens;
+}
+
 TEST(FastTokens, MatchThePlainSplitOnRandomTexts) {
   // Token lengths from 0 to 40 put the spaces at every place of a word of
-  // eight bytes; tabs and high bytes are no separators.
+  // eight bytes and of a mask word; tabs and high bytes are no separators.
+  // Texts run past the masked tokenizer's 512 characters too.
   std::mt19937 rng(5);
   std::uniform_int_distribution<int> length(0, 40);
   std::uniform_int_distribution<int> spaces(1, 3);
+  std::uniform_int_distribution<int> words(0, 40);
   for (int round = 0; round < 5000; ++round) {
     std::string text(static_cast<std::size_t>(length(rng) % 3), ' ');
-    const int count = length(rng) / 4;
+    const int count = round % 4 == 0 ? words(rng) : length(rng) / 4;
     for (int t = 0; t < count; ++t) {
       std::string word = random_text(rng, static_cast<std::size_t>(length(rng)));
       for (char& c : word) {
@@ -189,10 +200,10 @@ TEST(FastTokens, MatchThePlainSplitOnRandomTexts) {
       text += word;
       text.append(static_cast<std::size_t>(spaces(rng)), ' ');
     }
-    std::vector<std::string_view> tokens;
-    Tokenizer tokenizer(text);
-    for (std::string_view token; tokenizer.next(token);) tokens.push_back(token);
-    ASSERT_EQ(tokens, plain_tokens(text)) << text;
+    if (round % 2 == 0) text.append(static_cast<std::size_t>(spaces(rng)) * 40, ' ');
+    const std::vector<std::string_view> plain = plain_tokens(text);
+    ASSERT_EQ(tokens_by<Tokenizer>(text), plain) << text;
+    ASSERT_EQ(tokens_by<MaskedTokenizer>(text), plain) << text;
   }
 }
 

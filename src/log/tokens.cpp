@@ -1,0 +1,67 @@
+#include "log/tokens.h"
+
+#include <algorithm>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define KDK_TOKENS_SSE2 1
+#endif
+
+namespace kdk {
+namespace {
+
+// Bit i set: text[start + i] is a space, for `count` (at most 64) characters.
+std::uint64_t space_bits(const char* text, std::size_t start, std::size_t count) {
+  const char* const word = text + start;
+  std::uint64_t bits = 0;
+  std::size_t i = 0;
+#if KDK_TOKENS_SSE2
+  const __m128i space = _mm_set1_epi8(' ');
+  const auto marks_at = [&space](const char* at) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    return std::uint64_t{static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, space)))};
+  };
+  for (; i + 16 <= count; i += 16) bits |= marks_at(word + i) << i;
+  // A rest of fewer than sixteen: the sixteen characters that end it read
+  // again (they lie inside the text), shifted into place.
+  if (i < count && start + count >= 16) {
+    return bits | (marks_at(word + count - 16) >> (i + 16 - count) << i);
+  }
+#endif
+  for (; i < count; ++i) bits |= std::uint64_t{word[i] == ' '} << i;
+  return bits;
+}
+
+}  // namespace
+
+MaskedTokenizer::MaskedTokenizer(std::string_view text)
+    : text_(text), masked_(text.size() <= kMaskChars), plain_(text) {
+  if (!masked_) return;
+  const std::size_t n = text.size();
+  words_ = (n + kWordBits - 1) / kWordBits;
+  const char* const p = text.data();
+  // Bit i set: text[i] is a space. Places past the end count as spaces, so
+  // that the last token ends there.
+  std::array<std::uint64_t, kWords> spaces;
+  for (std::size_t w = 0; w < words_; ++w) {
+    const std::size_t start = w * kWordBits;
+    spaces[w] = space_bits(p, start, std::min(kWordBits, n - start));
+  }
+  if (n % kWordBits != 0) spaces[words_ - 1] |= ~std::uint64_t{0} << (n % kWordBits);
+
+  // A first character follows a space (or starts the text); a last one is
+  // followed by a space (or ends the text).
+  for (std::size_t w = 0; w < words_; ++w) {
+    const std::uint64_t before = w == 0 ? 1 : spaces[w - 1] >> (kWordBits - 1);
+    const std::uint64_t after = w + 1 < words_ ? spaces[w + 1] << (kWordBits - 1) : std::uint64_t{1} << (kWordBits - 1);
+    const std::uint64_t others = ~spaces[w];
+    first_marks_[w] = others & ((spaces[w] << 1) | before);
+    last_marks_[w] = others & ((spaces[w] >> 1) | after);
+  }
+  if (words_ > 0) {
+    firsts_ = first_marks_[0];
+    lasts_ = last_marks_[0];
+  }
+}
+
+}  // namespace kdk
