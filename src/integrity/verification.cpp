@@ -27,7 +27,9 @@ std::string_view cut_last_token(std::string_view& text) {
 // A Base64 number token (chain field, sequence number) as its decoded text.
 std::string_view decode_number_token(std::string_view token, std::span<char> scratch) {
   if (token.empty()) return {};
-  return base64_decode_to(token, scratch);
+  // A line holds at most 511 characters; a longer text given here is read
+  // only as far as the scratch buffer goes.
+  return base64_decode_to(token.substr(0, scratch.size()), scratch);
 }
 
 std::uint32_t seed_chain_value(std::int64_t seed) {
@@ -82,16 +84,37 @@ RecordLineParts split_record_line(std::string_view line) {
     parts.vendor_code = part_of(line, group[2]);
     offset = group[0].size() + group[1].size() + group[2].size() + 3;
   }
-  std::string_view rest = line.substr(std::min(offset, line.size()));
-  parts.chain_token = part_of(line, cut_last_token(rest));
-  parts.checksum_token = part_of(line, cut_last_token(rest));
-  parts.check_text = part_of(line, rest);
+  // The trailer: each token is cut at the last space of what is left, so the
+  // cuts are the last three spaces; a missing space leaves a token empty.
+  const std::size_t rest_start = std::min(offset, line.size());
+  const std::string_view rest = line.substr(rest_start);
+  std::size_t spaces[3];
+  const std::size_t cuts = last_spaces(rest, spaces);
+  const auto part = [&](std::size_t from, std::size_t to) {
+    return LinePart{static_cast<std::uint32_t>(rest_start + from), static_cast<std::uint32_t>(to - from)};
+  };
+  std::size_t check_end = rest.size();
+  if (cuts >= 1) {
+    parts.chain_token = part(spaces[0] + 1, rest.size());
+    check_end = spaces[0];
+  }
+  if (cuts >= 2) {
+    parts.checksum_token = part(spaces[1] + 1, spaces[0]);
+    check_end = spaces[1];
+  }
+  parts.check_text = part(0, check_end);
+  std::size_t body_end = check_end;
+  std::string_view sequence_token;
+  if (cuts >= 3) {
+    sequence_token = rest.substr(spaces[2] + 1, spaces[1] - spaces[2] - 1);
+    body_end = spaces[2];
+  }
+  parts.body = part(0, body_end);
   char scratch[kScratchChars];
   parts.chain_field = static_cast<std::uint32_t>(
       to_int64(decode_number_token(parts.chain_token.of(line), scratch)));
   parts.line_checksum_token = to_uint32(parts.checksum_token.of(line));
-  parts.sequence_number = to_int32(decode_number_token(cut_last_token(rest), scratch));
-  parts.body = part_of(line, rest);
+  parts.sequence_number = to_int32(decode_number_token(sequence_token, scratch));
   return parts;
 }
 

@@ -10,6 +10,8 @@
 namespace kdk {
 namespace {
 
+constexpr std::size_t kSpaceWindow = 64;
+
 // Bit i set: text[start + i] is a space, for `count` (at most 64) characters.
 std::uint64_t space_bits(const char* text, std::size_t start, std::size_t count) {
   const char* const word = text + start;
@@ -33,6 +35,23 @@ std::uint64_t space_bits(const char* text, std::size_t start, std::size_t count)
 }
 
 }  // namespace
+
+std::size_t last_spaces(std::string_view text, std::span<std::size_t> at) {
+  std::size_t found = 0;
+  std::size_t end = text.size();
+  while (found < at.size() && end > 0) {
+    // The 64 characters (or fewer) before `end`, last space first.
+    const std::size_t start = end > kSpaceWindow ? end - kSpaceWindow : 0;
+    std::uint64_t bits = space_bits(text.data(), start, end - start);
+    while (bits != 0 && found < at.size()) {
+      const int highest = 63 - std::countl_zero(bits);
+      at[found++] = start + static_cast<std::size_t>(highest);
+      bits &= ~(std::uint64_t{1} << highest);
+    }
+    end = start;
+  }
+  return found;
+}
 
 MaskedTokenizer::MaskedTokenizer(std::string_view text)
     : text_(text), masked_(text.size() <= kMaskChars), plain_(text) {

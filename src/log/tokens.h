@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string_view>
 
 namespace kdk {
@@ -64,6 +65,11 @@ class Tokenizer {
  private:
   std::string_view rest_;
 };
+
+// The offsets of the last spaces of `text`, the last first, up to
+// at.size() of them; returns how many there are. A record line's trailer is
+// read from its end this way.
+std::size_t last_spaces(std::string_view text, std::span<std::size_t> at);
 
 // The same split for the many tokens of one record body. The text's spaces
 // are marked in a bit mask in one pass (sixteen bytes at a time); from it

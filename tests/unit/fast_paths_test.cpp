@@ -156,6 +156,27 @@ TEST(FastNumbers, MatchThePlainConversions) {
   }
 }
 
+TEST(FastBase64, MatchesThePlainDecodingOnRandomTexts) {
+  // Runs of "A" decode to the small bytes that end a result at each of the
+  // three places of a quad; "=" and foreign bytes read as 0.
+  static constexpr std::string_view kChars =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=AAAA \x80!";
+  std::mt19937 rng(64);
+  std::uniform_int_distribution<std::size_t> length(1, 40);
+  std::uniform_int_distribution<std::size_t> pick(0, kChars.size() - 1);
+  std::uniform_int_distribution<int> percent(0, 99);
+  for (int round = 0; round < 20000; ++round) {
+    std::string text(length(rng), 'M');
+    const bool sparse_small_bytes = percent(rng) < 50;
+    for (char& c : text) {
+      if (!sparse_small_bytes || percent(rng) < 10) c = kChars[pick(rng)];
+    }
+    std::string decoded = text;
+    const long n = base64_decode_in_place(decoded);
+    ASSERT_EQ(decoded.substr(0, static_cast<std::size_t>(n)), reference::base64_decode(text)) << text;
+  }
+}
+
 // Tokens as the rule states it: split at the space only, runs of spaces
 // separating like one, no empty token.
 std::vector<std::string_view> plain_tokens(std::string_view text) {
@@ -252,15 +273,18 @@ PlainParts plain_parts(std::string_view line) {
 
 TEST(FastLineParts, MatchThePlainSplitOnRandomLines) {
   // Random runs of spaces before, between and after tokens, lines of fewer
-  // than three tokens and lines without a space among them.
+  // than three tokens and lines without a space among them; some tokens
+  // longer than the 64 characters the trailer is searched in at a time.
   std::mt19937 rng(9);
   std::uniform_int_distribution<int> length(0, 12);
   std::uniform_int_distribution<int> spaces(0, 3);
+  std::uniform_int_distribution<int> long_length(50, 150);
   for (int round = 0; round < 5000; ++round) {
     std::string line(static_cast<std::size_t>(spaces(rng)), ' ');
     const int count = length(rng);
     for (int t = 0; t < count; ++t) {
-      std::string word = random_text(rng, static_cast<std::size_t>(1 + length(rng)));
+      const int word_length = round % 3 == 0 && t % 2 == 1 ? long_length(rng) : 1 + length(rng);
+      std::string word = random_text(rng, static_cast<std::size_t>(word_length));
       for (char& c : word) {
         if (c == ' ') c = '7';
       }
