@@ -104,7 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (decoded >= 0) to_parse = to_parse.first(static_cast<std::size_t>(decoded));
   }
   kdk::UsageRecord record;
-  kdk::parse_record_body(to_parse, record, group, record_layout, log_version);
+  kdk::parse_record_body(std::string_view(to_parse.data(), to_parse.size()), record, group,
+                         record_layout, log_version);
   check_record_views(record, to_parse);
 
   (void)kdk::log_version_of(line);

@@ -98,7 +98,7 @@ bool in_date_window(const RunOptions& o, std::int32_t year, std::int32_t month, 
 }
 
 bool split_stamp(std::string_view stamp, StampParts& p) {
-  Tokenizer t(stamp);
+  MaskedTokenizer t(stamp);
   return t.next(p.weekday) && t.next(p.month_name) && t.next(p.day) && t.next(p.time) &&
          t.next(p.year);
 }

@@ -122,13 +122,12 @@ std::string_view check_text_of(std::string_view line) {
   return split_record_line(line).check_text.of(line);
 }
 
-VerifiedBody verify_record_line(VerifyContext context, std::span<char> line,
+VerifiedBody verify_record_line(VerifyContext context, std::string_view text,
                                 std::int32_t record_position, int record_layout) {
   VerificationState& state = context.state;
   const bool raise = record_layout > kLastSilentLayout;
   const std::int32_t session = state.session_number;
 
-  const std::string_view text(line.data(), line.size());
   RecordLineParts found;
   const RecordLineParts& parts =
       context.known_parts != nullptr ? *context.known_parts : (found = split_record_line(text));
@@ -166,7 +165,7 @@ VerifiedBody verify_record_line(VerifyContext context, std::span<char> line,
     }
     state.expected_sequence_number = wrapping_add(sequence, 1);
     state.chain_value = line_checksum_token;
-    return {false, 0};
+    return {false, {}};
   }
 
   if (check_text_checksum(context, check_text) != line_checksum_token) {
@@ -176,7 +175,7 @@ VerifiedBody verify_record_line(VerifyContext context, std::span<char> line,
     }
     state.expected_sequence_number = wrapping_add(state.expected_sequence_number, 1);
     state.chain_value = line_checksum_token;
-    return {false, 0};
+    return {false, {}};
   }
 
   const std::string_view body = parts.body.of(text);
@@ -188,21 +187,20 @@ VerifiedBody verify_record_line(VerifyContext context, std::span<char> line,
     }
     state.expected_sequence_number = wrapping_add(state.expected_sequence_number, 1);
     state.chain_value = line_checksum_token;
-    return {false, 0};
+    return {false, {}};
   }
 
   state.previous_chain_value = state.chain_value;
   state.chain_value = line_checksum_token;
   state.expected_sequence_number = wrapping_add(state.expected_sequence_number, 1);
-  std::memmove(line.data(), body.data(), body.size());
-  return {true, body.size()};
+  return {true, body};
 }
 
 int verify_and_parse(VerifyContext context, std::string_view line, std::span<char> work,
                      UsageRecord& record, LeadingGroup& group, int& record_layout,
                      int log_version, std::int32_t record_position) {
   constexpr int kLayoutCount = 5;
-  // Every attempt verifies a copy of the same line: its parts are found once.
+  // Every attempt verifies the same line: its parts are found once.
   RecordLineParts parts;
   if (context.known_parts == nullptr) {
     parts = split_record_line(line);
@@ -214,9 +212,7 @@ int verify_and_parse(VerifyContext context, std::string_view line, std::span<cha
   int failures = 0;
   for (;;) {
     record_layout = current;
-    std::memcpy(work.data(), line.data(), line.size());  // every attempt starts from the line as read
-    const VerifiedBody verified =
-        verify_record_line(context, work.first(line.size()), record_position, current);
+    const VerifiedBody verified = verify_record_line(context, line, record_position, current);
     if (!verified.ok) {
       // Only the first record line of a session is tried in other layouts.
       if (record_position != 1) return -2;
@@ -226,11 +222,13 @@ int verify_and_parse(VerifyContext context, std::string_view line, std::span<cha
       context.state.previous_chain_value = 0;
       continue;
     }
-    std::span<char> body = work.first(verified.body_length);
+    std::string_view body = verified.body;
     if (current == kLayoutEncodedBody) {
-      const long decoded = base64_decode_in_place(body);
+      // Every attempt starts from the line as read: the body is decoded in a copy.
+      std::memcpy(work.data(), body.data(), body.size());
+      const long decoded = base64_decode_in_place(work.first(body.size()));
       if (decoded < 0) return -2;
-      body = body.first(static_cast<std::size_t>(decoded));
+      body = std::string_view(work.data(), static_cast<std::size_t>(decoded));
     }
     if (parse_record_body(body, record, group, current, log_version) == 0) return 0;
 

@@ -68,23 +68,23 @@ struct VerifyContext {
 };
 
 // Runs the chain, checksum and sequence tests on one record line (line end
-// removed) held in `line`. `record_position` is the 1-based place of the line
-// among the record lines since the last startup or shutdown line. Findings are
-// raised only for layouts above 1. Returns the record body (a view at the start
-// of `line`) on success, or an empty view with `ok` false; the buffer is then
-// left in an unspecified state.
+// removed). `record_position` is the 1-based place of the line among the
+// record lines since the last startup or shutdown line. Findings are raised
+// only for layouts above 1. On success `body` is the record body, a view into
+// `line`.
 struct VerifiedBody {
   bool ok;
-  std::size_t body_length;
+  std::string_view body;
 };
-VerifiedBody verify_record_line(VerifyContext context, std::span<char> line,
+VerifiedBody verify_record_line(VerifyContext context, std::string_view line,
                                 std::int32_t record_position, int record_layout);
 
 // Verifies `line` (line end removed) and parses its body, trying other layouts
-// for the first record line of a session. `work` is a buffer of at least
-// line.size() bytes that receives the body; the record's text fields point into
-// it. `record_layout` goes in as the layout to try first and comes out as the
-// layout that verified. Returns 0, or -2 when the line is given up.
+// for the first record line of a session. The record's text fields point into
+// `line`, or in layout 4 into `work` (at least line.size() bytes), which
+// receives the decoded body. `record_layout` goes in as the layout to try
+// first and comes out as the layout that verified. Returns 0, or -2 when the
+// line is given up.
 int verify_and_parse(VerifyContext context, std::string_view line, std::span<char> work,
                      UsageRecord& record, LeadingGroup& group, int& record_layout,
                      int log_version, std::int32_t record_position);

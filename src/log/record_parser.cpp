@@ -1,5 +1,6 @@
 #include "log/record_parser.h"
 
+#include <array>
 #include <cstring>
 
 #include "integrity/base64.h"
@@ -16,12 +17,12 @@ std::uint32_t max_status_of(int log_version) {
   return kMaxStatusV2;
 }
 
-// Decodes a Base64 field of layout 3 in place inside the body. Tokens are
-// never empty, so the decoder always runs.
-std::string_view decode_field(std::string_view token) {
-  auto* data = const_cast<char*>(token.data());
-  const long n = base64_decode_in_place(std::span<char>(data, token.size()));
-  return n < 0 ? token : std::string_view(data, static_cast<std::size_t>(n));
+// A Base64 field of layout 3, decoded into `scratch`. A token is part of one
+// line, so it always fits; a longer text (never read from a log) is decoded
+// as far as a line goes.
+using FieldScratch = std::array<char, kMaxReadChars + 1>;
+std::string_view decode_field(std::string_view token, FieldScratch& scratch) {
+  return base64_decode_to(token.substr(0, scratch.size()), scratch);
 }
 
 // Byte-wise text comparison, not numeric: "10.0.0.0000" ranks below
@@ -68,15 +69,16 @@ int parse_leading_group(std::string_view line, LeadingGroup& group) {
   return 0;
 }
 
-int parse_record_body(std::span<char> body, UsageRecord& record, const LeadingGroup& group,
+int parse_record_body(std::string_view text, UsageRecord& record, const LeadingGroup& group,
                       int record_layout, int log_version) {
-  const std::string_view text(body.data(), body.size());
   if (text.size() <= kStampChars - 1) return -2;
+  record.source_text = text;
   record.date_time_stamp = text.substr(0, kStampChars);
   MaskedTokenizer tokens(text.substr(kStampChars));
   std::string_view t;
   const int decision = record_layout > 0 ? record_layout : group.first_layout_number;
   const bool encoded_numbers = decision == kLayoutEncodedFields;
+  FieldScratch scratch;
 
   std::string_view a, b, c;
   if (!tokens.next(a) || !tokens.next(b) || !tokens.next(c)) return -2;
@@ -99,7 +101,7 @@ int parse_record_body(std::span<char> body, UsageRecord& record, const LeadingGr
   if (record.status_code > max_status_of(log_version)) return -2;
 
   if (!tokens.next(t)) return -2;
-  if (encoded_numbers) t = decode_field(t);
+  if (encoded_numbers) t = decode_field(t, scratch);
   if (digits_check(t) != 0) return -2;
   record.number_field = to_uint32(t);
 
@@ -110,7 +112,7 @@ int parse_record_body(std::span<char> body, UsageRecord& record, const LeadingGr
     return -2;
   }
   if (!tokens.next(t)) return -2;
-  if (encoded_numbers) t = decode_field(t);
+  if (encoded_numbers) t = decode_field(t, scratch);
   record.token_count = to_uint32(t);
   if (!tokens.next(record.text_field_b)) return -2;
 

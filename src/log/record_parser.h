@@ -2,7 +2,6 @@
 // every layout and log version, and the fields of a startup line.
 #pragma once
 
-#include <span>
 #include <string_view>
 
 #include "log/usage_record.h"
@@ -15,12 +14,11 @@ namespace kdk {
 int parse_leading_group(std::string_view line, LeadingGroup& group);
 
 // Reads a record body (trailer cut off; in layout 4 already decoded) into
-// `record`. `body` is worked on in place: Base64 fields of layout 3 are decoded
-// inside it, and the record's text fields point into it. `record_layout` is the
+// `record`, whose text fields then point into `body`. `record_layout` is the
 // layout being tried; with the group's first layout number it decides whether
 // the number field and token count are Base64 (decision value 3). Returns 0,
 // or -2 on failure, leaving the fields before the failing token changed.
-int parse_record_body(std::span<char> body, UsageRecord& record, const LeadingGroup& group,
+int parse_record_body(std::string_view body, UsageRecord& record, const LeadingGroup& group,
                       int record_layout, int log_version);
 
 // 0, 1 or 2 from the version tag that starts at the line's last "v".

@@ -13,10 +13,12 @@
 namespace kdk {
 namespace {
 
+bool second_processor() { return std::thread::hardware_concurrency() > 1; }
+
 // A reader thread splits the log and computes the line checksums ahead of
 // the scan when a second processor can run it.
 ReadAhead read_ahead_of_run() {
-  return std::thread::hardware_concurrency() > 1 ? ReadAhead::kReaderThread : ReadAhead::kNone;
+  return second_processor() ? ReadAhead::kReaderThread : ReadAhead::kNone;
 }
 
 bool contains(std::string_view line, std::string_view keyword) {
@@ -139,7 +141,7 @@ class Scanner {
       case Selection::kSelected:
         break;
     }
-    if (csv_ != nullptr) csv_->write_csv_row(record_, log_version_);
+    if (csv_ != nullptr) csv_->write_csv_row(record_, log_version_, record_.source_text);
     if (state_.statistics.add_record(record_, console_.out) == AddResult::kFull) {
       return ScanEnd::kTableFull;
     }
@@ -187,7 +189,7 @@ ScanResult scan_usage_log(RunState& state, const Console& console) {
     console.out.print("Unable to open %s\n", platform::path_for_console(options.csv_path).c_str());
     return {ScanEnd::kCannotOpen, false};
   }
-  CsvWriter csv(csv_file);
+  CsvWriter csv(csv_file, second_processor() ? CsvWriteBehind::kWriterThread : CsvWriteBehind::kNone);
   const ScanEnd end = scan_log_stream(state, console, log, &csv, read_ahead_of_run());
   std::fclose(log);
   csv.finish();

@@ -6,6 +6,12 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <system_error>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define KDK_CSV_SSE2 1
+#endif
 
 #include "app/selection.h"
 #include "log/log_format.h"
@@ -35,9 +41,24 @@ std::uint8_t classes_of(std::string_view text) {
 }
 
 // True when the text is plain ASCII without a byte that needs quotes: the
-// common column, tested eight bytes at a time.
+// common column, tested sixteen bytes at a time where SSE2 is at hand, else
+// eight.
 bool is_plain_column(std::string_view text) {
   std::size_t i = 0;
+#if KDK_CSV_SSE2
+  const __m128i comma = _mm_set1_epi8(',');
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  for (; i + 16 <= text.size(); i += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    const __m128i special =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, comma), _mm_cmpeq_epi8(bytes, quote)),
+                     _mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)));
+    // The high bit of a byte from 0x80 up counts as well.
+    if (_mm_movemask_epi8(_mm_or_si128(special, bytes)) != 0) return false;
+  }
+#else
   if constexpr (std::endian::native == std::endian::little) {
     constexpr std::uint64_t kOnes = 0x0101010101010101ull;
     constexpr std::uint64_t kHighs = 0x8080808080808080ull;
@@ -54,6 +75,7 @@ bool is_plain_column(std::string_view text) {
       }
     }
   }
+#endif
   return classes_of(text.substr(i)) == 0;
 }
 
@@ -64,26 +86,82 @@ bool is_plain_column(std::string_view text) {
 #define KDK_CSV_OUT_OF_LINE
 #endif
 
+// A date column longer than this (no date picture makes one) is written
+// through the tested path.
+constexpr std::size_t kLongestDate = 64;
+
 // Rows are handed to the file once this much has been collected.
 constexpr std::size_t kFlushBytes = 64 * 1024;
 
 }  // namespace
 
-CsvWriter::CsvWriter(std::FILE* file)
+CsvWriter::CsvWriter(std::FILE* file, CsvWriteBehind mode)
     : file_(file),
       ascii_compatible_(platform::narrow_is_ascii_compatible()),
       rows_(new char[kBufferBytes]) {
   converted_.reserve(2048);
   date_.reserve(64);
+  if (mode != CsvWriteBehind::kWriterThread) return;
+  handed_.reset(new char[kBufferBytes]);
+  try {
+    thread_ = std::thread([this] { write_behind(); });
+    threaded_ = true;
+  } catch (const std::system_error&) {
+    handed_.reset();  // write on the caller's thread instead
+  }
 }
 
-CsvWriter::~CsvWriter() { finish(); }
+CsvWriter::~CsvWriter() {
+  finish();
+  if (!threaded_) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stop_ = true;
+  }
+  handed_over_.notify_one();
+  thread_.join();
+}
 
-void CsvWriter::finish() { write_collected(); }
+void CsvWriter::finish() {
+  write_collected();
+  wait_until_written();
+}
+
+void CsvWriter::write_to_file(const char* bytes, std::size_t size) {
+  if (!write_failed_.load() && std::fwrite(bytes, 1, size, file_) != size) write_failed_.store(true);
+}
+
+void CsvWriter::write_behind() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    handed_over_.wait(lock, [this] { return handing_ || stop_; });
+    if (!handing_) return;
+    lock.unlock();
+    write_to_file(handed_.get(), handed_count_);
+    lock.lock();
+    handing_ = false;
+    written_.notify_one();
+  }
+}
+
+void CsvWriter::wait_until_written() {
+  if (!threaded_) return;
+  std::unique_lock<std::mutex> lock(mutex_);
+  written_.wait(lock, [this] { return !handing_; });
+}
 
 void CsvWriter::write_collected() {
-  if (!write_failed_ && used_ > 0 && std::fwrite(rows_.get(), 1, used_, file_) != used_) {
-    write_failed_ = true;
+  if (used_ == 0) return;
+  if (!threaded_) {
+    write_to_file(rows_.get(), used_);
+  } else {
+    std::unique_lock<std::mutex> lock(mutex_);
+    written_.wait(lock, [this] { return !handing_; });
+    std::swap(rows_, handed_);
+    handed_count_ = used_;
+    handing_ = true;
+    lock.unlock();
+    handed_over_.notify_one();
   }
   used_ = 0;
 }
@@ -92,9 +170,8 @@ void CsvWriter::append(std::string_view text) {
   if (text.size() > kBufferBytes - used_) {
     write_collected();
     if (text.size() > kBufferBytes) {  // larger than any row: straight to the file
-      if (!write_failed_ && std::fwrite(text.data(), 1, text.size(), file_) != text.size()) {
-        write_failed_ = true;
-      }
+      wait_until_written();
+      write_to_file(text.data(), text.size());
       return;
     }
   }
@@ -159,58 +236,145 @@ void CsvWriter::add_integer(Integer value) {
   add_column(std::string_view(text, static_cast<std::size_t>(end - text)));
 }
 
-// The locale's date of the values as read; records come in date order, so
-// the last date is kept and formatted again only when it changes.
-void CsvWriter::append_date(std::int32_t year, std::int32_t month, std::int32_t day) {
-  if (!date_valid_ || date_key_[0] != year || date_key_[1] != month || date_key_[2] != day) {
-    date_.clear();
-    platform::append_short_date(year, month, day, date_);
-    date_key_[0] = year;
-    date_key_[1] = month;
-    date_key_[2] = day;
-    date_valid_ = true;
+const std::string& CsvWriter::date_of(const StampParts& stamp) {
+  // The key: the three tokens, each followed by a NUL (which no token holds).
+  char key[sizeof date_key_];
+  std::size_t length = 0;
+  bool fits = true;
+  for (const std::string_view token : {stamp.month_name, stamp.day, stamp.year}) {
+    if (token.size() + 1 > sizeof key - length) {
+      fits = false;
+      break;
+    }
+    std::memcpy(key + length, token.data(), token.size());
+    length += token.size();
+    key[length++] = '\0';
   }
-  add_column(date_);
+  if (fits && date_valid_ && length == date_key_length_ &&
+      std::memcmp(key, date_key_.data(), length) == 0) {
+    return date_;
+  }
+  date_.clear();
+  platform::append_short_date(to_int32(stamp.year), to_int32(month_number(stamp.month_name)),
+                              to_int32(stamp.day), date_);
+  date_valid_ = fits;
+  if (fits) {
+    std::memcpy(date_key_.data(), key, length);
+    date_key_length_ = length;
+  }
+  date_plain_ = is_plain_column(date_);
+  return date_;
 }
 
-int CsvWriter::write_csv_row(const UsageRecord& record, int log_version) {
+int CsvWriter::write_csv_row(const UsageRecord& record, int log_version, std::string_view source) {
   KeyParts key;
   StampParts stamp;
   if (!split_feature_key(record.feature_key, key) ||
       !split_stamp(trim_both(record.date_time_stamp), stamp)) {
     return -2;
   }
-  const bool details = has_exported_status_details(record.status_code);
-
-  columns_ = 0;
-  add_column(key.feature_name);
-  add_column(key.version_token.size() == 1 ? std::string_view("-") : key.version_token);
-  add_column(stamp.weekday);
-  append_date(to_int32(stamp.year), to_int32(month_number(stamp.month_name)),
-              to_int32(stamp.day));
-  add_column(stamp.time);
-  add_integer(record.status_code);
-  add_integer(record.number_field);
-  add_integer(record.duration);
-  add_column(record.user_name);
-  add_column(record.text_field_a);
-  add_column(record.toolkit_version);
-  add_integer(record.token_count);
-  add_column(record.text_field_b);
-  for (const std::int32_t detail :
-       {record.status_detail_1, record.status_detail_2, record.status_detail_3}) {
-    if (details) {
-      add_integer(detail);
-    } else {
-      add_column("-");
+  const std::string& date = date_of(stamp);
+  if (ascii_compatible_ && date_plain_ && date.size() <= kLongestDate && !source.empty() &&
+      source.size() <= kMaxReadChars && is_plain_column(source)) {
+    write_plain_row(record, log_version, key, stamp);
+  } else {
+    const bool details = has_exported_status_details(record.status_code);
+    columns_ = 0;
+    add_column(key.feature_name);
+    add_column(key.version_token.size() == 1 ? std::string_view("-") : key.version_token);
+    add_column(stamp.weekday);
+    add_column(date);
+    add_column(stamp.time);
+    add_integer(record.status_code);
+    add_integer(record.number_field);
+    add_integer(record.duration);
+    add_column(record.user_name);
+    add_column(record.text_field_a);
+    add_column(record.toolkit_version);
+    add_integer(record.token_count);
+    add_column(record.text_field_b);
+    for (const std::int32_t detail :
+         {record.status_detail_1, record.status_detail_2, record.status_detail_3}) {
+      if (details) {
+        add_integer(detail);
+      } else {
+        add_column("-");
+      }
     }
+    add_column(record.text_field_c);
+    add_integer(record.seed_value);
+    if (log_version >= kLogVersion2) add_column(record.extension_field);
+    put('\n');
   }
-  add_column(record.text_field_c);
-  add_integer(record.seed_value);
-  if (log_version >= kLogVersion2) add_column(record.extension_field);
-  put('\n');
   if (used_ >= kFlushBytes) write_collected();
   return 0;
+}
+
+namespace {
+
+// Copies a short column without a library call: overlapping words read only
+// inside the text; `out` has room to spare.
+inline char* copy_column(char* out, std::string_view text) {
+  const char* in = text.data();
+  const std::size_t n = text.size();
+  if (n >= 8) {
+    std::size_t i = 0;
+    for (; i + 8 < n; i += 8) std::memcpy(out + i, in + i, 8);
+    std::memcpy(out + n - 8, in + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(out, in, 4);
+    std::memcpy(out + n - 4, in + n - 4, 4);
+  } else {
+    for (std::size_t i = 0; i < n; ++i) out[i] = in[i];
+  }
+  return out + n;
+}
+
+// The longest row a line can give: its text fields and key are parts of one
+// line (each at most a line), the date, nine numbers and the separators.
+constexpr std::size_t kLongestPlainRow = 2 * kMaxReadChars + kLongestDate + 9 * 24 + 20;
+
+}  // namespace
+
+void CsvWriter::write_plain_row(const UsageRecord& record, int log_version, const KeyParts& key,
+                                const StampParts& stamp) {
+  static_assert(kBufferBytes - kFlushBytes >= kLongestPlainRow,
+                "a row after the last flush must fit into the collected rows");
+  char* out = rows_.get() + used_;
+  const auto text = [&out](std::string_view column) {
+    out = copy_column(out, column);
+    *out++ = ',';
+  };
+  const auto number = [&out](auto value) {
+    out = std::to_chars(out, out + 24, value).ptr;
+    *out++ = ',';
+  };
+  text(key.feature_name);
+  text(key.version_token.size() == 1 ? std::string_view("-") : key.version_token);
+  text(stamp.weekday);
+  text(date_);
+  text(stamp.time);
+  number(record.status_code);
+  number(record.number_field);
+  number(record.duration);
+  text(record.user_name);
+  text(record.text_field_a);
+  text(record.toolkit_version);
+  number(record.token_count);
+  text(record.text_field_b);
+  if (has_exported_status_details(record.status_code)) {
+    number(record.status_detail_1);
+    number(record.status_detail_2);
+    number(record.status_detail_3);
+  } else {
+    std::memcpy(out, "-,-,-,", 6);
+    out += 6;
+  }
+  text(record.text_field_c);
+  number(record.seed_value);
+  if (log_version >= kLogVersion2) text(record.extension_field);
+  out[-1] = '\n';  // the last separator ends the row
+  used_ = static_cast<std::size_t>(out - rows_.get());
 }
 
 }  // namespace kdk

@@ -3,19 +3,30 @@
 // are collected and written in large blocks.
 #pragma once
 
+#include <array>
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
+#include "app/selection.h"
 #include "log/usage_record.h"
 
 namespace kdk {
 
+enum class CsvWriteBehind { kNone, kWriterThread };
+
 class CsvWriter {
  public:
-  // Writes to `file`, which stays owned by the caller.
-  explicit CsvWriter(std::FILE* file);
+  // Writes to `file`, which stays owned by the caller. With kWriterThread
+  // the collected rows are written by a thread of the writer's own, so the
+  // scan goes on while the system copies them (it falls back to writing on
+  // the caller's thread when no thread can be started).
+  explicit CsvWriter(std::FILE* file, CsvWriteBehind mode = CsvWriteBehind::kNone);
   // Writes the rows still collected.
   ~CsvWriter();
   CsvWriter(const CsvWriter&) = delete;
@@ -23,13 +34,16 @@ class CsvWriter {
 
   // Writes the record's row: 18 columns, 19 in a session of log version 2.
   // Returns 0, or -2 when the feature key or the stamp lacks a token (nothing
-  // is written then). A failed write is remembered, not returned.
-  int write_csv_row(const UsageRecord& record, int log_version);
-  // Hands the rows collected so far to the file; call before the file is
-  // flushed or closed.
+  // is written then). A failed write is remembered, not returned. `source`,
+  // when given, is the text all of the record's text fields were read from
+  // (its body): when it holds nothing a column would quote or convert, the
+  // columns are copied without being tested one by one.
+  int write_csv_row(const UsageRecord& record, int log_version, std::string_view source = {});
+  // Hands the rows collected so far to the file and waits until they are
+  // written; call before the file is flushed or closed.
   void finish();
   // True once any write to the file has failed.
-  bool write_failed() const { return write_failed_; }
+  bool write_failed() const { return write_failed_.load(); }
 
  private:
   void add_column(std::string_view text);
@@ -47,9 +61,21 @@ class CsvWriter {
     if (used_ == kBufferBytes) write_collected();
     rows_[used_++] = c;
   }
+  // Hands the collected rows to the file (or to the writer thread).
   void write_collected();
+  // Writes bytes to the file, remembering a failure.
+  void write_to_file(const char* bytes, std::size_t size);
+  // Waits until the writer thread has written what it was handed.
+  void wait_until_written();
+  void write_behind();
 
-  void append_date(std::int32_t year, std::int32_t month, std::int32_t day);
+  // The date column's text for the stamp's date tokens; kept while they stay
+  // the same, as records come in date order.
+  const std::string& date_of(const StampParts& stamp);
+  // The row of a record whose text needs no column work, written straight
+  // into the collected rows.
+  void write_plain_row(const UsageRecord& record, int log_version, const KeyParts& key,
+                       const StampParts& stamp);
 
   std::FILE* file_;
   bool ascii_compatible_;  // the narrow character set writes ASCII as itself
@@ -57,11 +83,25 @@ class CsvWriter {
   std::unique_ptr<char[]> rows_;  // rows not yet written, flushed in large blocks
   std::size_t used_ = 0;
   std::string converted_;  // one column's converted text
-  std::string date_;       // the formatted date column of date_key_
-  std::int32_t date_key_[3] = {0, 0, 0};
+  std::string date_;       // the formatted date column of the date tokens in date_key_
+  std::array<char, 64> date_key_{};
+  std::size_t date_key_length_ = 0;
   bool date_valid_ = false;
+  bool date_plain_ = false;  // date_ needs no column work
   int columns_ = 0;        // columns in the current row
-  bool write_failed_ = false;
+  std::atomic<bool> write_failed_{false};
+
+  // The writer thread: the scan fills rows_ while the thread writes
+  // handed_ (handed_count_ bytes), then the two buffers change places.
+  bool threaded_ = false;
+  std::unique_ptr<char[]> handed_;
+  std::size_t handed_count_ = 0;
+  bool handing_ = false;  // handed_ holds rows not yet written
+  bool stop_ = false;
+  std::mutex mutex_;
+  std::condition_variable handed_over_;
+  std::condition_variable written_;
+  std::thread thread_;
 };
 
 }  // namespace kdk

@@ -4,8 +4,11 @@
 
 #include <clocale>
 #include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
+
+#include "log/record_parser.h"
 
 namespace kdk {
 namespace {
@@ -52,16 +55,20 @@ struct Written {
   std::string text;
 };
 
-// Writes the rows through one writer into a scratch file and reads it back.
-Written write_rows(const std::vector<UsageRecord>& records, int log_version) {
+// Writes the rows through one writer into a scratch file and reads it back;
+// with `sources`, each row is written with its record's source text.
+Written write_rows(const std::vector<UsageRecord>& records, int log_version,
+                   bool sources = false, CsvWriteBehind mode = CsvWriteBehind::kNone) {
   std::FILE* file = std::tmpfile();
   EXPECT_NE(file, nullptr);
   Written written;
   if (file == nullptr) return written;
   {
-    CsvWriter writer(file);
-    for (const UsageRecord& r : records)
-      written.results.push_back(writer.write_csv_row(r, log_version));
+    CsvWriter writer(file, mode);
+    for (const UsageRecord& r : records) {
+      written.results.push_back(
+          writer.write_csv_row(r, log_version, sources ? r.source_text : std::string_view()));
+    }
     EXPECT_FALSE(writer.write_failed());
   }
   std::fflush(file);
@@ -115,9 +122,100 @@ TEST(CsvWriter, RowsAcrossBlockBoundariesMatchRowsWrittenAlone) {
     records.push_back(r);
     expected += row_of(r);
   }
-  const Written w = write_rows(records, 1);
-  EXPECT_EQ(w.results, std::vector<int>(records.size(), 0));
-  EXPECT_EQ(w.text, expected);
+  for (const CsvWriteBehind mode : {CsvWriteBehind::kNone, CsvWriteBehind::kWriterThread}) {
+    const Written w = write_rows(records, 1, false, mode);
+    EXPECT_EQ(w.results, std::vector<int>(records.size(), 0));
+    EXPECT_EQ(w.text, expected);
+  }
+}
+
+// A record body as the server writes it, with random text tokens that now
+// and then hold a comma, a double quote, a CR or a byte from 0x80 up.
+std::string random_body(std::mt19937& rng, int log_version) {
+  std::uniform_int_distribution<int> percent(0, 99);
+  std::uniform_int_distribution<int> printable(0x21, 0x7E);
+  const auto word = [&](std::size_t max_length) {
+    std::string w(std::uniform_int_distribution<std::size_t>(1, max_length)(rng), 'x');
+    for (char& c : w) {
+      const int k = percent(rng);
+      c = k == 0 ? ',' : k == 1 ? '"' : static_cast<char>(printable(rng));
+      if (k == 2 && percent(rng) < 20) c = '\r';
+      if (k == 3 && percent(rng) < 20) c = static_cast<char>(0xC3);
+      if (c == ' ') c = '_';
+    }
+    return w;
+  };
+  const auto number = [&](int low, int high) {
+    return std::to_string(std::uniform_int_distribution<int>(low, high)(rng));
+  };
+  const char* const stamps[] = {"Tue Jan  1 02:48:47 2019  ", "Wed Jan 16 21:57:49 2019  ",
+                                "Fri Mar  1 00:00:00 2024  "};
+  std::string body = stamps[percent(rng) % 3];
+  if (percent(rng) < 50) body += number(0, 2000000000) + " ";
+  body += word(20) + (percent(rng) < 10 ? " v " : " v" + number(0, 99) + "." + number(0, 9) + " ");
+  body += number(0, log_version >= 2 ? 19 : 7) + " " + number(0, 99999) + " " +
+          (percent(rng) < 10 ? "-" : "") + number(0, 99999) + " ";
+  body += word(12) + " " + word(60) + " ";
+  const bool capacity = percent(rng) < 50;
+  body += capacity ? "9.6.0.0028 " : "9.5.0.0001 ";
+  body += number(0, 9) + " " + word(12) + " ";
+  for (int i = 0; i < 3; ++i) body += (percent(rng) < 40 ? std::string("-") : number(-1, 9999)) + " ";
+  body += word(12) + " " + number(-1, 9);
+  if (capacity) body += " " + number(0, 1) + " " + (percent(rng) < 30 ? "-" : number(-1, 99)) + " " + number(0, 9);
+  if (log_version >= 2) body += " " + word(4) + " " + word(16);
+  return body;
+}
+
+TEST(CsvWriter, PlainRowsMatchTheTestedColumns) {
+  // Rows written straight from a plain source text against the same rows
+  // written column by column, over many random records and every log version.
+  LocaleGuard c_locale("C");
+  std::mt19937 rng(1234);
+  for (const int log_version : {0, 1, 2}) {
+    std::vector<std::string> bodies;
+    bodies.reserve(4000);
+    std::vector<UsageRecord> records;
+    records.reserve(4000);  // the key views point into each record's own buffer
+    LeadingGroup group;
+    group.first_layout_number = 1;
+    while (bodies.size() < 4000) {
+      bodies.push_back(random_body(rng, log_version));
+      UsageRecord& r = records.emplace_back();
+      if (parse_record_body(bodies.back(), r, group, 1, log_version) != 0) {
+        bodies.pop_back();
+        records.pop_back();
+      }
+    }
+    const Written tested = write_rows(records, log_version);
+    const Written plain = write_rows(records, log_version, true);
+    EXPECT_EQ(plain.results, tested.results);
+    EXPECT_EQ(plain.text, tested.text) << "log version " << log_version;
+    EXPECT_GT(tested.text.size(), 4000u * 80u);
+  }
+}
+
+TEST(CsvWriter, EveryPlaceOfAQuotedByteIsSeen) {
+  // A comma, a double quote or a CR at each place of a 40-byte column, read
+  // from a record body and written with and without the body as the source.
+  LocaleGuard c_locale("C");
+  LeadingGroup group;
+  for (const char special : {',', '"', '\r'}) {
+    for (std::size_t at = 0; at < 40; ++at) {
+      std::string user(40, 'u');
+      user[at] = special;
+      const std::string body = "Thu Feb 14 09:30:00 2019  solverx v2.1 0 1 0 " + user +
+                               " ws17 9.5.0.0001 1 ttyA - - - grpA -";
+      std::vector<UsageRecord> records(1);
+      ASSERT_EQ(parse_record_body(body, records[0], group, 1, 1), 0);
+      std::string quoted = user;
+      if (special == '"') quoted.insert(at, 1, '"');
+      const std::string expected = ",\"" + quoted + "\",";
+      for (const bool sources : {false, true}) {
+        const Written w = write_rows(records, 1, sources);
+        EXPECT_NE(w.text.find(expected), std::string::npos) << at << ": " << w.text;
+      }
+    }
+  }
 }
 
 TEST(CsvWriter, StatusDetailsExportedOnlyFor3To7) {

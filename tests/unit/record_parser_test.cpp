@@ -51,8 +51,7 @@ class RecordParserTest : public ::testing::Test {
   // fields point into body_ until the next call.
   int parse(std::string body, int layout = 2, int log_version = 0) {
     body_ = std::move(body);
-    return parse_record_body(std::span<char>(body_.data(), body_.size()), record_, group_, layout,
-                             log_version);
+    return parse_record_body(body_, record_, group_, layout, log_version);
   }
   int parse_tokens(const std::vector<std::string>& tokens, int layout = 2, int log_version = 0) {
     return parse(body_of(tokens), layout, log_version);

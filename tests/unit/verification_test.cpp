@@ -121,10 +121,8 @@ class VerificationTest : public ::testing::Test {
   }
 
   bool verify(const std::string& line, std::int32_t position, int layout = 2) {
-    buffer_ = line;
-    const VerifiedBody result = verify_record_line(
-        {state_, *findings_}, std::span<char>(buffer_.data(), buffer_.size()), position, layout);
-    body_ = result.ok ? buffer_.substr(0, result.body_length) : std::string();
+    const VerifiedBody result = verify_record_line({state_, *findings_}, line, position, layout);
+    body_ = result.ok ? std::string(result.body) : std::string();
     return result.ok;
   }
 
@@ -147,7 +145,6 @@ class VerificationTest : public ::testing::Test {
 
   VerificationState state_;
   std::unique_ptr<Findings> findings_;
-  std::string buffer_;
   std::string body_;
   std::string line_;
   std::string work_;
