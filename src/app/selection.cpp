@@ -109,9 +109,9 @@ bool split_feature_key(std::string_view key, KeyParts& p) {
 }
 
 Selection select_record(const UsageRecord& record, const SelectionList& list,
-                        const RunOptions& options) {
-  KeyParts key;
-  StampParts stamp;
+                        const RunOptions& options, RecordTokens& tokens) {
+  KeyParts& key = tokens.key;
+  StampParts& stamp = tokens.stamp;
   if (!split_feature_key(record.feature_key, key) || !split_stamp(record.date_time_stamp, stamp)) {
     return Selection::kPassedOver;
   }

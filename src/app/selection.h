@@ -56,9 +56,17 @@ struct KeyParts {
 };
 bool split_feature_key(std::string_view key, KeyParts& parts);
 
+// A record's feature key and stamp split into their tokens.
+struct RecordTokens {
+  KeyParts key;
+  StampParts stamp;
+};
+
 enum class Selection { kSelected, kRejected, kPassedOver };
 
+// `tokens` receives the split key and stamp (for the export), valid unless
+// the record is passed over.
 Selection select_record(const UsageRecord& record, const SelectionList& list,
-                        const RunOptions& options);
+                        const RunOptions& options, RecordTokens& tokens);
 
 }  // namespace kdk

@@ -132,7 +132,8 @@ class Scanner {
     // Lines of the encoded layouts are verified but never reported.
     if (layout == kLayoutEncodedFields || layout == kLayoutEncodedBody) return ScanEnd::kEndOfLog;
 
-    switch (select_record(record_, state_.selection, state_.options)) {
+    RecordTokens tokens;
+    switch (select_record(record_, state_.selection, state_.options, tokens)) {
       case Selection::kPassedOver:
         return ScanEnd::kEndOfLog;
       case Selection::kRejected:
@@ -141,7 +142,7 @@ class Scanner {
       case Selection::kSelected:
         break;
     }
-    if (csv_ != nullptr) csv_->write_csv_row(record_, log_version_, record_.source_text);
+    if (csv_ != nullptr) csv_->write_csv_row(record_, log_version_, &tokens);
     if (state_.statistics.add_record(record_, console_.out) == AddResult::kFull) {
       return ScanEnd::kTableFull;
     }

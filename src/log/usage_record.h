@@ -32,8 +32,8 @@ struct UsageRecord {
   std::int32_t capacity = 0;
   std::int32_t capacity_issued = 0;
   std::string_view extension_field;
-  // The body the text fields were read from; empty for a record put
-  // together otherwise.
+  // The body the text fields were read from (they all lie inside it); empty
+  // for a record put together otherwise.
   std::string_view source_text;
 
   // Feature name, version token and, from the capacity toolkit version on,

@@ -266,14 +266,22 @@ const std::string& CsvWriter::date_of(const StampParts& stamp) {
   return date_;
 }
 
-int CsvWriter::write_csv_row(const UsageRecord& record, int log_version, std::string_view source) {
+int CsvWriter::write_csv_row(const UsageRecord& record, int log_version,
+                             const RecordTokens* tokens) {
   KeyParts key;
   StampParts stamp;
-  if (!split_feature_key(record.feature_key, key) ||
-      !split_stamp(trim_both(record.date_time_stamp), stamp)) {
+  // The export reads the stamp without leading non-graphic characters; when
+  // it starts with a graphic one the selection's split is the same.
+  const std::string_view stamp_text = record.date_time_stamp;
+  if (tokens != nullptr && !stamp_text.empty() && is_graphic(stamp_text.front())) {
+    key = tokens->key;
+    stamp = tokens->stamp;
+  } else if (!split_feature_key(record.feature_key, key) ||
+             !split_stamp(trim_both(stamp_text), stamp)) {
     return -2;
   }
   const std::string& date = date_of(stamp);
+  const std::string_view source = record.source_text;
   if (ascii_compatible_ && date_plain_ && date.size() <= kLongestDate && !source.empty() &&
       source.size() <= kMaxReadChars && is_plain_column(source)) {
     write_plain_row(record, log_version, key, stamp);

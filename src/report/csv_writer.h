@@ -34,11 +34,12 @@ class CsvWriter {
 
   // Writes the record's row: 18 columns, 19 in a session of log version 2.
   // Returns 0, or -2 when the feature key or the stamp lacks a token (nothing
-  // is written then). A failed write is remembered, not returned. `source`,
-  // when given, is the text all of the record's text fields were read from
-  // (its body): when it holds nothing a column would quote or convert, the
-  // columns are copied without being tested one by one.
-  int write_csv_row(const UsageRecord& record, int log_version, std::string_view source = {});
+  // is written then). A failed write is remembered, not returned. `tokens`,
+  // when given, is the record's key and stamp as the selection split them.
+  // When the record's source text holds nothing a column would quote or
+  // convert, the columns are copied without being tested one by one.
+  int write_csv_row(const UsageRecord& record, int log_version,
+                    const RecordTokens* tokens = nullptr);
   // Hands the rows collected so far to the file and waits until they are
   // written; call before the file is flushed or closed.
   void finish();

@@ -56,7 +56,9 @@ struct Written {
 };
 
 // Writes the rows through one writer into a scratch file and reads it back;
-// with `sources`, each row is written with its record's source text.
+// with `sources`, each row is written as the scan writes it (the record's
+// source text, the key and stamp split by the selection), else from the
+// fields alone.
 Written write_rows(const std::vector<UsageRecord>& records, int log_version,
                    bool sources = false, CsvWriteBehind mode = CsvWriteBehind::kNone) {
   std::FILE* file = std::tmpfile();
@@ -65,9 +67,14 @@ Written write_rows(const std::vector<UsageRecord>& records, int log_version,
   if (file == nullptr) return written;
   {
     CsvWriter writer(file, mode);
-    for (const UsageRecord& r : records) {
+    const SelectionList all;
+    const RunOptions options;
+    for (UsageRecord r : records) {
+      RecordTokens tokens;
+      const bool split = select_record(r, all, options, tokens) != Selection::kPassedOver;
+      if (!sources) r.source_text = {};
       written.results.push_back(
-          writer.write_csv_row(r, log_version, sources ? r.source_text : std::string_view()));
+          writer.write_csv_row(r, log_version, sources && split ? &tokens : nullptr));
     }
     EXPECT_FALSE(writer.write_failed());
   }
@@ -148,9 +155,11 @@ std::string random_body(std::mt19937& rng, int log_version) {
   const auto number = [&](int low, int high) {
     return std::to_string(std::uniform_int_distribution<int>(low, high)(rng));
   };
+  // The last stamp starts with a tab, which the export drops and the
+  // selection keeps in the weekday.
   const char* const stamps[] = {"Tue Jan  1 02:48:47 2019  ", "Wed Jan 16 21:57:49 2019  ",
-                                "Fri Mar  1 00:00:00 2024  "};
-  std::string body = stamps[percent(rng) % 3];
+                                "Fri Mar  1 00:00:00 2024  ", "\tSat Mar  2 00:00:00 2024 "};
+  std::string body = stamps[percent(rng) % 4];
   if (percent(rng) < 50) body += number(0, 2000000000) + " ";
   body += word(20) + (percent(rng) < 10 ? " v " : " v" + number(0, 99) + "." + number(0, 9) + " ");
   body += number(0, log_version >= 2 ? 19 : 7) + " " + number(0, 99999) + " " +

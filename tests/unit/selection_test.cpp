@@ -236,7 +236,8 @@ TEST(SelectionStep, SelectedRejectedOrPassedOver) {
     StringOutput out;
     if (c.feature_list != nullptr) list.build(c.feature_list, out);
     const UsageRecord r = record(c.key, c.stamp);
-    EXPECT_STREQ(to_text(select_record(r, list, c.options)), to_text(c.expected)) << c.what;
+    RecordTokens tokens;
+    EXPECT_STREQ(to_text(select_record(r, list, c.options, tokens)), to_text(c.expected)) << c.what;
   }
 }
 
