@@ -1,6 +1,6 @@
 // Per-component costs of the per-line work: the line checksum, the body
-// parse, the number conversions and the line reader, on lines of the kind
-// the licence server writes.
+// parse, the split of a record line, the number conversions and the line
+// reader, on lines of the kind the licence server writes.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "integrity/checksum.h"
+#include "integrity/verification.h"
 #include "log/line_reader.h"
 #include "log/numbers.h"
 #include "log/record_parser.h"
@@ -102,6 +103,21 @@ void BM_NumberConversions(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * std::size(tokens) * 3));
 }
 BENCHMARK(BM_NumberConversions);
+
+// Whole record lines: leading group, check text and the trailer's numbers.
+void BM_SplitRecordLine(benchmark::State& state) {
+  std::vector<std::string> lines;
+  for (const auto& t : check_texts()) lines.push_back("2 2 MTIzNDU= " + t + " 338981 NzU3NTAw");
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    for (const auto& line : lines) {
+      benchmark::DoNotOptimize(kdk::split_record_line(line));
+      bytes += line.size();
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+}
+BENCHMARK(BM_SplitRecordLine);
 
 // 16 MB of typical lines read back through the line reader from a temporary file.
 void BM_LineReader(benchmark::State& state) {

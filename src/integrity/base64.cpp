@@ -20,11 +20,10 @@ constexpr std::array<std::uint8_t, 256> kReverseMap = make_reverse_map();
 // Smallest decoded byte that is kept; a smaller one ends the result.
 constexpr unsigned kFirstKeptByte = 4;
 
-// Works for out == in: the write position never passes the read position
-// (three bytes are written only after their four characters are read).
-std::size_t decode(const char* in, std::size_t length, char* out) {
-  std::uint32_t bits = 0;
-  int bit_count = 0;
+// Decodes `in`, handing each kept byte to put(byte), which returns false to
+// stop. Returns the number of bytes handed over.
+template <typename Put>
+std::size_t decode_with(const char* in, std::size_t length, Put&& put) {
   std::size_t written = 0;
   std::size_t i = 0;
   // Four characters give three whole bytes: their values are looked up
@@ -34,39 +33,37 @@ std::size_t decode(const char* in, std::size_t length, char* out) {
       return std::uint32_t{kReverseMap[static_cast<unsigned char>(in[i + k])]};
     };
     const std::uint32_t quad = value(0) << 18 | value(1) << 12 | value(2) << 6 | value(3);
-    const unsigned first = quad >> 16;
-    const unsigned second = (quad >> 8) & 0xFFu;
-    const unsigned third = quad & 0xFFu;
-    if (first < kFirstKeptByte) return written;
-    if (second < kFirstKeptByte) {
-      out[written] = static_cast<char>(first);
-      return written + 1;
+    for (const unsigned byte : {quad >> 16, (quad >> 8) & 0xFFu, quad & 0xFFu}) {
+      if (byte < kFirstKeptByte || !put(byte)) return written;
+      ++written;
     }
-    if (third < kFirstKeptByte) {
-      out[written] = static_cast<char>(first);
-      out[written + 1] = static_cast<char>(second);
-      return written + 2;
-    }
-    out[written] = static_cast<char>(first);
-    out[written + 1] = static_cast<char>(second);
-    out[written + 2] = static_cast<char>(third);
-    written += 3;
   }
+  std::uint32_t bits = 0;
+  int bit_count = 0;
   for (; i < length; ++i) {
     bits = (bits << 6) | kReverseMap[static_cast<unsigned char>(in[i])];
     bit_count += 6;
     if (bit_count >= 8) {
       bit_count -= 8;
       const unsigned byte = (bits >> bit_count) & 0xFFu;
-      if (byte < kFirstKeptByte) return written;
-      out[written++] = static_cast<char>(byte);
+      if (byte < kFirstKeptByte || !put(byte)) return written;
+      ++written;
     }
   }
   if (bit_count > 0) {  // left-over bits, filled with zero bits on the right
     const unsigned byte = (bits << (8 - bit_count)) & 0xFFu;
-    if (byte >= kFirstKeptByte) out[written++] = static_cast<char>(byte);
+    if (byte >= kFirstKeptByte && put(byte)) ++written;
   }
   return written;
+}
+
+// Works for out == in: the write position never passes the read position
+// (the bytes of four characters are written only after they are read).
+std::size_t decode(const char* in, std::size_t length, char* out) {
+  return decode_with(in, length, [out, n = std::size_t{0}](unsigned byte) mutable {
+    out[n++] = static_cast<char>(byte);
+    return true;
+  });
 }
 
 }  // namespace
@@ -79,6 +76,25 @@ long base64_decode_in_place(std::span<char> text) {
 std::string_view base64_decode_to(std::string_view encoded, std::span<char> out) {
   const std::size_t n = decode(encoded.data(), encoded.size(), out.data());
   return {out.data(), n};
+}
+
+
+std::int64_t base64_plain_decimal(std::string_view token) {
+  constexpr int kMaxDigits = 18;  // below 2^63
+  std::int64_t value = 0;
+  int digits = 0;
+  bool plain = true;
+  decode_with(token.data(), token.size(), [&](unsigned byte) {
+    const unsigned digit = byte - '0';
+    if (digit > 9 || digits == kMaxDigits) {
+      plain = false;
+      return false;
+    }
+    value = value * 10 + static_cast<std::int64_t>(digit);
+    ++digits;
+    return true;
+  });
+  return plain && digits > 0 ? value : -1;
 }
 
 }  // namespace kdk

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string_view>
 
@@ -18,5 +19,9 @@ long base64_decode_in_place(std::span<char> text);
 // Decodes `encoded` into `out` (at least encoded.size() bytes) and returns the
 // decoded view into `out`, empty for an empty input.
 std::string_view base64_decode_to(std::string_view encoded, std::span<char> out);
+
+// The number a token encodes when it decodes to 1 to 18 decimal digits and
+// nothing else, the way the log writes its numbers; -1 for any other text.
+std::int64_t base64_plain_decimal(std::string_view token);
 
 }  // namespace kdk

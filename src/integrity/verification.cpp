@@ -1,6 +1,7 @@
 #include "integrity/verification.h"
 
 #include <cstring>
+#include <limits>
 
 #include "integrity/base64.h"
 #include "integrity/checksum.h"
@@ -30,6 +31,25 @@ std::string_view decode_number_token(std::string_view token, std::span<char> scr
   // A line holds at most 511 characters; a longer text given here is read
   // only as far as the scratch buffer goes.
   return base64_decode_to(token.substr(0, scratch.size()), scratch);
+}
+
+// A Base64 number token read as a signed 32- or 64-bit number (to_int32 or
+// to_int64 of its decoded text); the plain digits the log writes are read
+// without the decoded text.
+template <typename Int>
+Int number_of_token(std::string_view token) {
+  const std::int64_t plain = base64_plain_decimal(token);
+  if (plain >= 0) {
+    return plain > std::numeric_limits<Int>::max() ? std::numeric_limits<Int>::max()
+                                                   : static_cast<Int>(plain);
+  }
+  char scratch[kScratchChars];
+  const std::string_view decoded = decode_number_token(token, scratch);
+  if constexpr (sizeof(Int) == sizeof(std::int32_t)) {
+    return to_int32(decoded);
+  } else {
+    return to_int64(decoded);
+  }
 }
 
 std::uint32_t seed_chain_value(std::int64_t seed) {
@@ -110,11 +130,10 @@ RecordLineParts split_record_line(std::string_view line) {
     body_end = spaces[2];
   }
   parts.body = part(0, body_end);
-  char scratch[kScratchChars];
-  parts.chain_field = static_cast<std::uint32_t>(
-      to_int64(decode_number_token(parts.chain_token.of(line), scratch)));
+  parts.chain_field =
+      static_cast<std::uint32_t>(number_of_token<std::int64_t>(parts.chain_token.of(line)));
   parts.line_checksum_token = to_uint32(parts.checksum_token.of(line));
-  parts.sequence_number = to_int32(decode_number_token(sequence_token, scratch));
+  parts.sequence_number = number_of_token<std::int32_t>(sequence_token);
   return parts;
 }
 

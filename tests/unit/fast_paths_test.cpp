@@ -177,6 +177,48 @@ TEST(FastBase64, MatchesThePlainDecodingOnRandomTexts) {
   }
 }
 
+// Standard Base64 with "=" padding, for writing number tokens as the log does.
+std::string base64_encode(std::string_view bytes) {
+  static constexpr std::string_view kAlphabet =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    std::uint32_t group = 0;
+    const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
+    for (std::size_t k = 0; k < 3; ++k) {
+      group = group << 8 | (k < n ? static_cast<unsigned char>(bytes[i + k]) : 0u);
+    }
+    for (std::size_t k = 0; k < 4; ++k) {
+      out += k <= n ? kAlphabet[(group >> (18 - 6 * k)) & 63u] : '=';
+    }
+  }
+  return out;
+}
+
+TEST(FastBase64, PlainDecimalsMatchTheDecodedText) {
+  // Numbers of 0 to 25 digits as the log writes them, sometimes with a sign,
+  // a space or a letter, and random tokens: the value exactly when the
+  // decoded text is 1 to 18 digits and nothing else.
+  std::mt19937 rng(18);
+  std::uniform_int_distribution<int> digit(0, 9);
+  std::uniform_int_distribution<int> percent(0, 99);
+  for (int round = 0; round < 20000; ++round) {
+    std::string token;
+    if (percent(rng) < 10) {
+      token = random_text(rng, std::uniform_int_distribution<std::size_t>(1, 20)(rng));
+    } else {
+      std::string text(std::uniform_int_distribution<std::size_t>(0, 25)(rng), '0');
+      for (char& c : text) c = static_cast<char>('0' + digit(rng));
+      if (!text.empty() && percent(rng) < 10) text[static_cast<std::size_t>(rng() % text.size())] = "-+ x"[rng() % 4];
+      token = base64_encode(text);
+    }
+    const std::string decoded = reference::base64_decode(token);
+    const bool plain = !decoded.empty() && decoded.size() <= 18 &&
+                       decoded.find_first_not_of("0123456789") == std::string::npos;
+    ASSERT_EQ(base64_plain_decimal(token), plain ? std::stoll(decoded) : -1) << token;
+  }
+}
+
 // Tokens as the rule states it: split at the space only, runs of spaces
 // separating like one, no empty token.
 std::vector<std::string_view> plain_tokens(std::string_view text) {
@@ -290,6 +332,15 @@ TEST(FastLineParts, MatchThePlainSplitOnRandomLines) {
       }
       line += word;
       line.append(static_cast<std::size_t>(t + 1 < count ? 1 + spaces(rng) % 2 : spaces(rng)), ' ');
+    }
+    if (round % 2 == 0) {
+      // A trailer as the log writes it: Base64 sequence number, checksum,
+      // Base64 chain field, numbers of up to 20 digits.
+      for (int k = 0; k < 3; ++k) {
+        std::string digits(1 + rng() % 20, '0');
+        for (char& c : digits) c = static_cast<char>('0' + rng() % 10);
+        line += ' ' + (k == 1 ? digits : base64_encode(digits));
+      }
     }
     const RecordLineParts parts = split_record_line(line);
     const PlainParts plain = plain_parts(line);
