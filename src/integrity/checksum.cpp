@@ -52,15 +52,18 @@ constexpr SegmentWeights make_segment_weights() {
 constexpr SegmentWeights kSegmentWeights = make_segment_weights();
 
 // Rotates the significant bits of `sum` (at least two) left by `amount`:
-// the same as `amount` single-bit steps of the window.
+// the same as `amount` single-bit steps of the window. This is on the chain
+// from one segment to the next, so it is written without branches but for
+// the rare sum narrower than the amount: the width comes from a bit count,
+// and the rotation is done in 64 bits, where a shift by the full width is
+// defined and the mask needs no special case.
 std::uint32_t fold(std::uint32_t sum, std::uint32_t amount) {
-  const int width = std::max(static_cast<int>(std::bit_width(sum)), 2);
-  // The amount is at most 13 and a sum rarely this narrow: skip the division.
-  const auto w = static_cast<std::uint32_t>(width);
-  const std::uint32_t shift = amount < w ? amount : amount % w;
-  if (shift == 0) return sum;
-  const std::uint32_t mask = width == 32 ? 0xFFFFFFFFu : ((1u << width) - 1u);
-  return ((sum << shift) | (sum >> (width - static_cast<int>(shift)))) & mask;
+  const auto width = static_cast<std::uint32_t>(std::bit_width(sum | 2u));
+  std::uint32_t shift = amount;
+  if (shift >= width) [[unlikely]] shift %= width;  // a branch: never a division per fold
+  const std::uint64_t wide = sum;
+  const std::uint64_t mask = (std::uint64_t{1} << width) - 1;
+  return static_cast<std::uint32_t>(((wide << shift) | (wide >> (width - shift))) & mask);
 }
 
 // Sum of weight times value over one segment of counted values; `values`

@@ -71,6 +71,21 @@ TEST(FastChecksum, MatchesAroundSegmentAndRunBoundaries) {
   EXPECT_EQ(line_checksum(std::string(700, ' '), 1), 0u);
 }
 
+TEST(FastChecksum, MatchesWhenTheSumIsNarrowerThanTheRotation) {
+  // One small value among bytes of value 0 keeps the sum at a few bits, so
+  // later folds rotate by more than its width.
+  for (std::uint32_t variant = 0; variant < 30; ++variant) {
+    for (std::size_t at = 0; at < 20; ++at) {
+      for (const char small : {'\x01', '\x05', '!'}) {
+        std::string text(200, '\0');
+        text[at] = small;
+        ASSERT_EQ(line_checksum(text, variant), reference::line_checksum(text, variant))
+            << "at " << at << " variant " << variant;
+      }
+    }
+  }
+}
+
 TEST(FastChecksum, PackedValuesMatchTheBytewisePacking) {
   std::mt19937 rng(99);
   std::uniform_int_distribution<std::size_t> length(0, 600);
