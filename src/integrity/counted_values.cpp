@@ -72,8 +72,41 @@ __attribute__((target("ssse3"))) std::size_t pack_ssse3(const unsigned char* in,
   return packed + pack_counted_values_bytewise(in + i, length - i, out);
 }
 
+// With AVX-512 (VBMI2) the counted bytes of 64 input bytes are packed by one
+// compress instruction; the last part group is read and written under a
+// mask, so nothing outside the input and the packed values is touched.
+__attribute__((target("avx512f,avx512bw,avx512vbmi2"))) std::size_t pack_avx512(
+    const unsigned char* in, std::size_t length, std::uint8_t* out) {
+  const __m512i space = _mm512_set1_epi8(' ');
+  const __m512i first_printable = _mm512_set1_epi8(0x21);
+  const __m512i printable_span = _mm512_set1_epi8(0x7E - 0x21);
+  const __m512i offset = _mm512_set1_epi8(32);
+  std::size_t packed = 0;
+  for (std::size_t i = 0; i < length; i += 64) {
+    const std::size_t n = length - i < 64 ? length - i : 64;
+    const __mmask64 present = n == 64 ? ~__mmask64{0} : (__mmask64{1} << n) - 1;
+    const __m512i bytes = _mm512_maskz_loadu_epi8(present, in + i);
+    const __mmask64 printable =
+        _mm512_cmple_epu8_mask(_mm512_sub_epi8(bytes, first_printable), printable_span);
+    const __m512i values = _mm512_mask_sub_epi8(bytes, printable, bytes, offset);
+    const __mmask64 counted = _mm512_cmpneq_epi8_mask(bytes, space) & present;
+    const auto count = static_cast<std::size_t>(__builtin_popcountll(counted));
+    const __mmask64 written = count == 64 ? ~__mmask64{0} : (__mmask64{1} << count) - 1;
+    _mm512_mask_storeu_epi8(out + packed, written, _mm512_maskz_compress_epi8(counted, values));
+    packed += count;
+  }
+  return packed;
+}
+
 bool has_ssse3() {
   static const bool supported = __builtin_cpu_supports("ssse3");
+  return supported;
+}
+
+bool has_avx512_compress() {
+  static const bool supported = __builtin_cpu_supports("avx512f") &&
+                                __builtin_cpu_supports("avx512bw") &&
+                                __builtin_cpu_supports("avx512vbmi2");
   return supported;
 }
 
@@ -92,8 +125,36 @@ std::size_t pack_counted_values_bytewise(const unsigned char* in, std::size_t le
   return n;
 }
 
+bool packing_available(Packing packing) {
+  switch (packing) {
+    case Packing::kBytewise:
+      return true;
+#if defined(KDK_PACK_SSSE3)
+    case Packing::kSsse3:
+      return has_ssse3();
+    case Packing::kAvx512:
+      return has_avx512_compress();
+#else
+    case Packing::kSsse3:
+    case Packing::kAvx512:
+      return false;
+#endif
+  }
+  return false;
+}
+
+std::size_t pack_counted_values_as(Packing packing, const unsigned char* in, std::size_t length,
+                                   std::uint8_t* out) {
+#if defined(KDK_PACK_SSSE3)
+  if (packing == Packing::kAvx512) return pack_avx512(in, length, out);
+  if (packing == Packing::kSsse3) return pack_ssse3(in, length, out);
+#endif
+  return pack_counted_values_bytewise(in, length, out);
+}
+
 std::size_t pack_counted_values(const unsigned char* in, std::size_t length, std::uint8_t* out) {
 #if defined(KDK_PACK_SSSE3)
+  if (has_avx512_compress()) return pack_avx512(in, length, out);
   if (has_ssse3()) return pack_ssse3(in, length, out);
 #endif
   return pack_counted_values_bytewise(in, length, out);

@@ -18,4 +18,12 @@ std::size_t pack_counted_values_bytewise(const unsigned char* in, std::size_t le
 
 inline constexpr std::size_t kCountedValuesSlack = 16;
 
+// The packings this build has, chosen by pack_counted_values for the
+// processor it runs on; each can be run by name for testing.
+enum class Packing { kBytewise, kSsse3, kAvx512 };
+bool packing_available(Packing packing);
+// `packing` must be available.
+std::size_t pack_counted_values_as(Packing packing, const unsigned char* in, std::size_t length,
+                                   std::uint8_t* out);
+
 }  // namespace kdk

@@ -4,17 +4,21 @@
 // up to the first other character) with the clamping rules written out.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 namespace kdk {
 
 namespace number_detail {
-// Most numeric tokens are a few plain digits: their value, or -1 for a text
-// of any other shape (signs, white space, trailing text, ten digits or more),
-// which the general conversions read.
-inline std::int64_t plain_short_number(std::string_view text) {
-  if (text.empty() || text.size() > 9) return -1;
+// Most numeric tokens are plain digits: their value, or -1 for a text of any
+// other shape (signs, white space, trailing text, more than MaxDigits
+// digits), which the general conversions read. Nine digits always fit in 32
+// bits and eighteen in 63.
+template <std::size_t MaxDigits>
+inline std::int64_t plain_number(std::string_view text) {
+  static_assert(MaxDigits <= 18);
+  if (text.empty() || text.size() > MaxDigits) return -1;
   std::int64_t value = 0;
   for (const char c : text) {
     const auto digit = static_cast<unsigned>(static_cast<unsigned char>(c) - '0');
@@ -30,18 +34,18 @@ std::int64_t to_int64_general(std::string_view text);
 
 // Signed 32-bit: no digit gives 0; out of range clamps to INT32_MAX/INT32_MIN.
 inline std::int32_t to_int32(std::string_view text) {
-  const std::int64_t v = number_detail::plain_short_number(text);
+  const std::int64_t v = number_detail::plain_number<9>(text);
   return v >= 0 ? static_cast<std::int32_t>(v) : number_detail::to_int32_general(text);
 }
 // Unsigned 32-bit: "-" negates modulo 2^32 ("-1" gives 4294967295); a
 // magnitude beyond 32 bits gives 4294967295.
 inline std::uint32_t to_uint32(std::string_view text) {
-  const std::int64_t v = number_detail::plain_short_number(text);
+  const std::int64_t v = number_detail::plain_number<9>(text);
   return v >= 0 ? static_cast<std::uint32_t>(v) : number_detail::to_uint32_general(text);
 }
 // Signed 64-bit: as to_int32 with the 64-bit limits.
 inline std::int64_t to_int64(std::string_view text) {
-  const std::int64_t v = number_detail::plain_short_number(text);
+  const std::int64_t v = number_detail::plain_number<18>(text);
   return v >= 0 ? v : number_detail::to_int64_general(text);
 }
 // A token that is exactly "-" gives `dash_value`, any other goes through to_int32.
@@ -49,7 +53,7 @@ inline std::int32_t dash_or_int32(std::string_view token, std::int32_t dash_valu
   if (!token.empty() && token.front() == '-') {
     if (token.size() == 1) return dash_value;
     // "-1" and other short negative numbers are common in record bodies.
-    const std::int64_t v = number_detail::plain_short_number(token.substr(1));
+    const std::int64_t v = number_detail::plain_number<9>(token.substr(1));
     if (v >= 0) return static_cast<std::int32_t>(-v);
   }
   return to_int32(token);

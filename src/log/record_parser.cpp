@@ -41,12 +41,23 @@ class KeyBuilder {
  public:
   explicit KeyBuilder(std::array<char, 512>& buffer) : buffer_(buffer) {}
   void append(std::string_view token) {
-    if (length_ > 0 && length_ < buffer_.size()) buffer_[length_++] = ' ';
-    const std::size_t n = std::min(token.size(), buffer_.size() - length_);
-    // Key tokens are a few bytes long: a plain loop beats the block copy
-    // the compiler makes of a memcpy of unknown length.
-    for (std::size_t i = 0; i < n; ++i) buffer_[length_ + i] = token[i];
-    length_ += n;
+    std::size_t length = length_;
+    if (length > 0 && length < buffer_.size()) buffer_[length++] = ' ';
+    const std::size_t n = std::min(token.size(), buffer_.size() - length);
+    char* const out = buffer_.data() + length;
+    const char* const in = token.data();
+    // Key tokens are a few bytes long: words of eight or four bytes, the
+    // last one overlapping, read only inside the token.
+    if (n >= 8) {
+      for (std::size_t i = 0; i + 8 < n; i += 8) std::memcpy(out + i, in + i, 8);
+      std::memcpy(out + n - 8, in + n - 8, 8);
+    } else if (n >= 4) {
+      std::memcpy(out, in, 4);
+      std::memcpy(out + n - 4, in + n - 4, 4);
+    } else {
+      for (std::size_t i = 0; i < n; ++i) out[i] = in[i];
+    }
+    length_ = length + n;
   }
   std::string_view key() const { return {buffer_.data(), length_}; }
 

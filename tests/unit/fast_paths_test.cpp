@@ -92,13 +92,17 @@ TEST(FastChecksum, PackedValuesMatchTheBytewisePacking) {
   for (int round = 0; round < 2000; ++round) {
     const std::string text = random_text(rng, length(rng));
     const auto* in = reinterpret_cast<const unsigned char*>(text.data());
-    std::vector<std::uint8_t> fast(text.size() + kCountedValuesSlack);
     std::vector<std::uint8_t> plain(text.size() + kCountedValuesSlack);
-    const std::size_t n = pack_counted_values(in, text.size(), fast.data());
-    ASSERT_EQ(n, pack_counted_values_bytewise(in, text.size(), plain.data()));
-    ASSERT_TRUE(std::equal(fast.begin(), fast.begin() + static_cast<std::ptrdiff_t>(n),
-                           plain.begin()))
-        << text;
+    const std::size_t n = pack_counted_values_bytewise(in, text.size(), plain.data());
+    // Every packing this processor runs, not only the one the checksum picks.
+    for (const Packing packing : {Packing::kSsse3, Packing::kAvx512}) {
+      if (!packing_available(packing)) continue;
+      std::vector<std::uint8_t> fast(text.size() + kCountedValuesSlack);
+      ASSERT_EQ(pack_counted_values_as(packing, in, text.size(), fast.data()), n);
+      ASSERT_TRUE(std::equal(fast.begin(), fast.begin() + static_cast<std::ptrdiff_t>(n),
+                             plain.begin()))
+          << text;
+    }
   }
 }
 

@@ -323,6 +323,23 @@ TEST_F(RecordParserTest, LogVersionTwoRequiresExtensionTokenAndField) {
   }
 }
 
+TEST_F(RecordParserTest, FeatureKeyJoinsItsTokensOfEveryLength) {
+  // Names, versions and capacity tokens of 1 to 30 characters put each token
+  // end at every place of the words the key is copied in.
+  for (std::size_t name = 1; name <= 30; ++name) {
+    for (std::size_t capacity = 1; capacity <= 30; capacity += 3) {
+      const std::string n(name, static_cast<char>('a' + name % 26));
+      const std::string v = "v" + std::string(capacity % 7, '7');
+      const std::string c(capacity, '9');
+      const std::vector<std::string> tokens =
+          plus(with(with(with(plain_tokens(), kFeature, n), kVersion, v), kToolkit, "9.6.0.0028"),
+               {"1", c, "5"});
+      ASSERT_EQ(parse_tokens(tokens), 0);
+      EXPECT_EQ(record_.feature_key, n + " " + v + " 1 " + c);
+    }
+  }
+}
+
 TEST(LeadingGroup, ReadsTwoLayoutNumbersAndTheVendorCode) {
   struct Case {
     std::string_view line;
