@@ -13,8 +13,8 @@ namespace {
 // A block holds the text of one large read, so pieces are handed over as
 // views into it without a copy. It ends when fewer characters are left than
 // one piece may need or its piece table is full; what is left starts the next
-// block. The ring stays near a megabyte.
-constexpr std::size_t kBlockBytes = 128 * 1024;
+// block. The ring (text and piece tables) stays under two megabytes.
+constexpr std::size_t kBlockBytes = 256 * 1024;
 constexpr std::size_t kBlockEntries = 2048;
 
 struct Entry {
@@ -142,23 +142,39 @@ bool PieceSource::fill(Block& block, const Block& previous) {
   return block.ends_log;
 }
 
+// Waking the other thread costs more than handing a block over, so a thread
+// that had to wait is woken only once two blocks are ready for it (or the
+// log has ended): with two processors each side then runs for two blocks.
+constexpr std::size_t kBlocksPerWake = 2;
+
+std::size_t PieceSource::free_blocks() const {
+  return kBlocks - filled_count_ - (holding_ ? 1 : 0);
+}
+
 void PieceSource::read_ahead() {
   for (;;) {
     Block* block = nullptr;
     {
       std::unique_lock<std::mutex> lock(mutex_);
       // A block is free when it is neither waiting for the scan nor read by it.
-      emptied_.wait(lock, [this] { return stop_ || filled_count_ + (holding_ ? 1 : 0) < kBlocks; });
+      if (!stop_ && free_blocks() == 0) {
+        reader_waiting_ = true;
+        emptied_.wait(lock, [this] { return stop_ || free_blocks() >= kBlocksPerWake; });
+        reader_waiting_ = false;
+      }
       if (stop_) return;
       block = &blocks_[fill_at_];
     }
     const bool ended = fill(*block, blocks_[(fill_at_ + kBlocks - 1) % kBlocks]);
+    bool wake = false;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       fill_at_ = (fill_at_ + 1) % kBlocks;
       ++filled_count_;
+      log_read_ = ended;
+      wake = scan_waiting_ && (filled_count_ >= kBlocksPerWake || ended);
     }
-    filled_.notify_one();
+    if (wake) filled_.notify_one();
     if (ended) return;
   }
 }
@@ -179,15 +195,21 @@ LineReader::Status PieceSource::next(PreparedPiece& out) {
         return LineReader::Status::kPiece;
       }
       if (block.ends_log) return block.end_status;
+      bool wake = false;
       {
         std::lock_guard<std::mutex> lock(mutex_);
         holding_ = false;
         take_at_ = (take_at_ + 1) % kBlocks;
+        wake = reader_waiting_ && free_blocks() >= kBlocksPerWake;
       }
-      emptied_.notify_one();
+      if (wake) emptied_.notify_one();
     }
     std::unique_lock<std::mutex> lock(mutex_);
-    filled_.wait(lock, [this] { return filled_count_ > 0; });
+    if (filled_count_ == 0) {
+      scan_waiting_ = true;
+      filled_.wait(lock, [this] { return filled_count_ >= kBlocksPerWake || (log_read_ && filled_count_ > 0); });
+      scan_waiting_ = false;
+    }
     --filled_count_;
     holding_ = true;
     taken_entries_ = 0;

@@ -50,6 +50,7 @@ class PieceSource {
   struct Block;
   void read_ahead();
   bool fill(Block& block, const Block& previous);
+  std::size_t free_blocks() const;  // with mutex_ held
 
   std::FILE* file_;
   std::unique_ptr<LineReader> reader_;  // plain mode
@@ -73,6 +74,9 @@ class PieceSource {
   std::size_t take_at_ = 0;       // block the scan reads
   std::size_t taken_entries_ = 0; // entries of that block already handed out
   bool holding_ = false;          // the scan is reading block take_at_
+  bool log_read_ = false;         // the reader has filled the block that ends the log
+  bool reader_waiting_ = false;   // the reader waits for free blocks
+  bool scan_waiting_ = false;     // the scan waits for filled blocks
   bool stop_ = false;
   std::thread thread_;
 };

@@ -91,7 +91,7 @@ bool is_plain_column(std::string_view text) {
 constexpr std::size_t kLongestDate = 64;
 
 // Rows are handed to the file once this much has been collected.
-constexpr std::size_t kFlushBytes = 64 * 1024;
+constexpr std::size_t kFlushBytes = 256 * 1024;
 
 }  // namespace
 

@@ -80,7 +80,7 @@ class CsvWriter {
 
   std::FILE* file_;
   bool ascii_compatible_;  // the narrow character set writes ASCII as itself
-  static constexpr std::size_t kBufferBytes = 72 * 1024;
+  static constexpr std::size_t kBufferBytes = 264 * 1024;
   std::unique_ptr<char[]> rows_;  // rows not yet written, flushed in large blocks
   std::size_t used_ = 0;
   std::string converted_;  // one column's converted text
