@@ -242,14 +242,16 @@ int verify_and_parse(VerifyContext context, std::string_view line, std::span<cha
       continue;
     }
     std::string_view body = verified.body;
+    const TokenMarks* marks = context.known_body_marks;
     if (current == kLayoutEncodedBody) {
+      marks = nullptr;  // the decoded body is another text
       // Every attempt starts from the line as read: the body is decoded in a copy.
       std::memcpy(work.data(), body.data(), body.size());
       const long decoded = base64_decode_in_place(work.first(body.size()));
       if (decoded < 0) return -2;
       body = std::string_view(work.data(), static_cast<std::size_t>(decoded));
     }
-    if (parse_record_body(body, record, group, current, log_version) == 0) return 0;
+    if (parse_record_body(body, record, group, current, log_version, marks) == 0) return 0;
 
     // The parse failed: undo the chain step and try the lowest untried layout.
     context.state.chain_value = context.state.previous_chain_value;

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "integrity/findings.h"
+#include "log/tokens.h"
 #include "log/usage_record.h"
 
 namespace kdk {
@@ -65,6 +66,9 @@ struct VerifyContext {
   // The parts of the line when they were found ahead; null makes the
   // verification find them.
   const RecordLineParts* known_parts = nullptr;
+  // The token marks of the record body after its stamp when they were made
+  // ahead; null makes the parse make them.
+  const TokenMarks* known_body_marks = nullptr;
 };
 
 // Runs the chain, checksum and sequence tests on one record line (line end

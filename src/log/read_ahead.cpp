@@ -54,6 +54,7 @@ class NextByte {
 struct PieceSource::Block {
   std::unique_ptr<char[]> bytes{new char[kBlockBytes]};
   std::unique_ptr<Entry[]> entries{new Entry[kBlockEntries]};
+  std::unique_ptr<TokenMarks[]> marks;  // of the entries' bodies, when the reader marks them
   std::size_t entry_count = 0;
   std::size_t size = 0;  // characters of text in `bytes`
   // After the entries: the end of the log or a read error.
@@ -61,9 +62,13 @@ struct PieceSource::Block {
   LineReader::Status end_status = LineReader::Status::kEnd;
 };
 
-PieceSource::PieceSource(std::FILE* file, ReadAhead mode) : file_(file) {
-  if (mode == ReadAhead::kReaderThread) {
+PieceSource::PieceSource(std::FILE* file, ReadAhead mode)
+    : file_(file), with_bodies_(mode == ReadAhead::kReaderThreadWithBodies) {
+  if (mode != ReadAhead::kNone) {
     blocks_.reset(new Block[kBlocks]);
+    if (with_bodies_) {
+      for (std::size_t i = 0; i < kBlocks; ++i) blocks_[i].marks.reset(new TokenMarks[kBlockEntries]);
+    }
     try {
       thread_ = std::thread([this] { read_ahead(); });
       threaded_ = true;
@@ -132,8 +137,18 @@ bool PieceSource::fill(Block& block, const Block& previous) {
                          hash.at_or_after(at) >= at + text_length;
     if (entry.worked_ahead) {
       const std::string_view text(bytes + at, text_length);
-      entry.ahead.parts = split_record_line(text);
-      entry.ahead.checksum = line_checksum(entry.ahead.parts.check_text.of(text), kChecksumVariant);
+      LineAhead& ahead = entry.ahead;
+      ahead.parts = split_record_line(text);
+      ahead.checksum = line_checksum(ahead.parts.check_text.of(text), kChecksumVariant);
+      ahead.body_marks = nullptr;
+      if (with_bodies_) {
+        // The parse reads the body after its stamp, when it is that long.
+        const std::string_view body = ahead.parts.body.of(text);
+        TokenMarks& marks = block.marks[block.entry_count - 1];
+        if (body.size() >= kStampChars && marks.mark(body.substr(kStampChars))) {
+          ahead.body_marks = &marks;
+        }
+      }
     }
     at += bounds.consumed;
   }

@@ -23,6 +23,9 @@ namespace kdk {
 struct LineAhead {
   std::uint32_t checksum = 0;  // the line checksum of its check text
   RecordLineParts parts;
+  // With ReadAhead::kReaderThreadWithBodies only: the token marks of the
+  // body after its stamp (null when it has none).
+  const TokenMarks* body_marks = nullptr;
 };
 
 struct PreparedPiece {
@@ -31,12 +34,15 @@ struct PreparedPiece {
   const LineAhead* ahead = nullptr;
 };
 
-enum class ReadAhead { kNone, kReaderThread };
+// kReaderThreadWithBodies also marks the tokens of each record body: worth
+// it when the scan's thread has more to do per record than the reader (an
+// export to write).
+enum class ReadAhead { kNone, kReaderThread, kReaderThreadWithBodies };
 
 class PieceSource {
  public:
-  // Reads `file`, which stays owned by the caller. kReaderThread falls back
-  // to kNone when no thread can be started.
+  // Reads `file`, which stays owned by the caller. A reader thread falls
+  // back to kNone when no thread can be started.
   PieceSource(std::FILE* file, ReadAhead mode);
   // Stops the reader thread, also when the scan ends early.
   ~PieceSource();
@@ -55,6 +61,7 @@ class PieceSource {
   std::FILE* file_;
   std::unique_ptr<LineReader> reader_;  // plain mode
   bool threaded_ = false;
+  bool with_bodies_ = false;
 
   // Reader thread only: the log read to its end, and the bytes the last block
   // left for the next one (the start of a piece that needs more text).

@@ -81,11 +81,13 @@ int parse_leading_group(std::string_view line, LeadingGroup& group) {
 }
 
 int parse_record_body(std::string_view text, UsageRecord& record, const LeadingGroup& group,
-                      int record_layout, int log_version) {
+                      int record_layout, int log_version, const TokenMarks* marks) {
   if (text.size() <= kStampChars - 1) return -2;
   record.source_text = text;
   record.date_time_stamp = text.substr(0, kStampChars);
-  MaskedTokenizer tokens(text.substr(kStampChars));
+  const std::string_view after_stamp = text.substr(kStampChars);
+  MaskedTokenizer tokens = marks != nullptr ? MaskedTokenizer(after_stamp, *marks)
+                                            : MaskedTokenizer(after_stamp);
   std::string_view t;
   const int decision = record_layout > 0 ? record_layout : group.first_layout_number;
   const bool encoded_numbers = decision == kLayoutEncodedFields;

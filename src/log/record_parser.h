@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "log/tokens.h"
 #include "log/usage_record.h"
 
 namespace kdk {
@@ -18,8 +19,10 @@ int parse_leading_group(std::string_view line, LeadingGroup& group);
 // layout being tried; with the group's first layout number it decides whether
 // the number field and token count are Base64 (decision value 3). Returns 0,
 // or -2 on failure, leaving the fields before the failing token changed.
+// `marks`, when given, are the token marks of the body after its stamp,
+// made before (a reader thread makes them ahead of the scan).
 int parse_record_body(std::string_view body, UsageRecord& record, const LeadingGroup& group,
-                      int record_layout, int log_version);
+                      int record_layout, int log_version, const TokenMarks* marks = nullptr);
 
 // 0, 1 or 2 from the version tag that starts at the line's last "v".
 int log_version_of(std::string_view startup_line);

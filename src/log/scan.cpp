@@ -33,6 +33,10 @@ class Scanner {
 
   ScanEnd run(std::FILE* log, ReadAhead read_ahead) {
     state_.statistics.reset();
+    // With an export to write, the reader also prepares the record bodies.
+    if (csv_ != nullptr && read_ahead == ReadAhead::kReaderThread) {
+      read_ahead = ReadAhead::kReaderThreadWithBodies;
+    }
     PieceSource source(log, read_ahead);
     PreparedPiece prepared;
     const LinePiece& piece = prepared.piece;
@@ -124,7 +128,8 @@ class Scanner {
     int layout = group_.second_layout_number != 0 ? group_.second_layout_number
                                                   : group_.first_layout_number;
     const VerifyContext context{state_.verification, state_.findings,
-                                ahead != nullptr ? &ahead->checksum : nullptr, &parts};
+                                ahead != nullptr ? &ahead->checksum : nullptr, &parts,
+                                ahead != nullptr ? ahead->body_marks : nullptr};
     if (verify_and_parse(context, line, work_, record_, group_, layout, log_version_,
                          record_position_) != 0) {
       return ScanEnd::kEndOfLog;

@@ -53,33 +53,50 @@ std::size_t last_spaces(std::string_view text, std::span<std::size_t> at) {
   return found;
 }
 
-MaskedTokenizer::MaskedTokenizer(std::string_view text)
-    : text_(text), masked_(text.size() <= kMaskChars), plain_(text) {
-  if (!masked_) return;
+bool TokenMarks::mark(std::string_view text) {
   const std::size_t n = text.size();
-  words_ = (n + kWordBits - 1) / kWordBits;
+  if (n > kMaskChars) {
+    words = 0;
+    return false;
+  }
+  words = (n + kWordBits - 1) / kWordBits;
   const char* const p = text.data();
   // Bit i set: text[i] is a space. Places past the end count as spaces, so
   // that the last token ends there.
   std::array<std::uint64_t, kWords> spaces;
-  for (std::size_t w = 0; w < words_; ++w) {
+  for (std::size_t w = 0; w < words; ++w) {
     const std::size_t start = w * kWordBits;
     spaces[w] = space_bits(p, start, std::min(kWordBits, n - start));
   }
-  if (n % kWordBits != 0) spaces[words_ - 1] |= ~std::uint64_t{0} << (n % kWordBits);
+  if (n % kWordBits != 0) spaces[words - 1] |= ~std::uint64_t{0} << (n % kWordBits);
 
   // A first character follows a space (or starts the text); a last one is
   // followed by a space (or ends the text).
-  for (std::size_t w = 0; w < words_; ++w) {
+  for (std::size_t w = 0; w < words; ++w) {
     const std::uint64_t before = w == 0 ? 1 : spaces[w - 1] >> (kWordBits - 1);
-    const std::uint64_t after = w + 1 < words_ ? spaces[w + 1] << (kWordBits - 1) : std::uint64_t{1} << (kWordBits - 1);
+    const std::uint64_t after =
+        w + 1 < words ? spaces[w + 1] << (kWordBits - 1) : std::uint64_t{1} << (kWordBits - 1);
     const std::uint64_t others = ~spaces[w];
-    first_marks_[w] = others & ((spaces[w] << 1) | before);
-    last_marks_[w] = others & ((spaces[w] >> 1) | after);
+    firsts[w] = others & ((spaces[w] << 1) | before);
+    lasts[w] = others & ((spaces[w] >> 1) | after);
   }
-  if (words_ > 0) {
-    firsts_ = first_marks_[0];
-    lasts_ = last_marks_[0];
+  return true;
+}
+
+MaskedTokenizer::MaskedTokenizer(std::string_view text) : text_(text), plain_(text) {
+  if (own_marks_.mark(text)) marks_ = &own_marks_;
+  start();
+}
+
+MaskedTokenizer::MaskedTokenizer(std::string_view text, const TokenMarks& marks)
+    : text_(text), marks_(text.size() <= kMaskChars ? &marks : nullptr), plain_(text) {
+  start();
+}
+
+void MaskedTokenizer::start() {
+  if (marks_ != nullptr && marks_->words > 0) {
+    firsts_ = marks_->firsts[0];
+    lasts_ = marks_->lasts[0];
   }
 }
 

@@ -76,20 +76,40 @@ std::size_t last_spaces(std::string_view text, std::span<std::size_t> at);
 // come a mask of the tokens' first characters and one of their last, and
 // each token is then the lowest bit of each, cleared as it is taken. The
 // masks cover a line of the log (kMaskChars); a longer text is split by the
-// plain tokenizer.
+// plain tokenizer. The marks depend on the text alone, so they can be made
+// ahead (by a reader thread) and used later on the same text.
+struct TokenMarks {
+  static constexpr std::size_t kMaskChars = 512;
+  static constexpr std::size_t kWordBits = 64;
+  static constexpr std::size_t kWords = kMaskChars / kWordBits;
+
+  // Marks the tokens of `text`; false (nothing marked) for a text longer
+  // than kMaskChars.
+  bool mark(std::string_view text);
+
+  std::size_t words = 0;  // mask words in use
+  std::array<std::uint64_t, kWords> firsts;
+  std::array<std::uint64_t, kWords> lasts;
+};
+
 class MaskedTokenizer {
  public:
-  static constexpr std::size_t kMaskChars = 512;
+  static constexpr std::size_t kMaskChars = TokenMarks::kMaskChars;
 
   explicit MaskedTokenizer(std::string_view text);
+  // `marks` are the marks of `text`, made before; they must outlive the
+  // tokenizer.
+  MaskedTokenizer(std::string_view text, const TokenMarks& marks);
+  MaskedTokenizer(const MaskedTokenizer&) = delete;  // may point at its own marks
+  MaskedTokenizer& operator=(const MaskedTokenizer&) = delete;
 
   bool next(std::string_view& token) {
-    if (!masked_) return plain_.next(token);
+    if (marks_ == nullptr) return plain_.next(token);
     while (firsts_ == 0) {
-      if (++first_word_ >= words_) return false;
-      firsts_ = first_marks_[first_word_];
+      if (++first_word_ >= marks_->words) return false;
+      firsts_ = marks_->firsts[first_word_];
     }
-    while (lasts_ == 0) lasts_ = last_marks_[++last_word_];  // a token's end follows its start
+    while (lasts_ == 0) lasts_ = marks_->lasts[++last_word_];  // a token's end follows its start
     const std::size_t first = first_word_ * kWordBits + static_cast<std::size_t>(std::countr_zero(firsts_));
     const std::size_t last = last_word_ * kWordBits + static_cast<std::size_t>(std::countr_zero(lasts_));
     firsts_ &= firsts_ - 1;
@@ -99,19 +119,17 @@ class MaskedTokenizer {
   }
 
  private:
-  static constexpr std::size_t kWordBits = 64;
-  static constexpr std::size_t kWords = kMaskChars / kWordBits;
+  static constexpr std::size_t kWordBits = TokenMarks::kWordBits;
+  void start();
 
   std::string_view text_;
-  bool masked_;
-  Tokenizer plain_;  // for a text longer than the masks
-  std::size_t words_ = 0;
+  TokenMarks own_marks_;              // when no marks were made before
+  const TokenMarks* marks_ = nullptr;  // null: the text is longer than the masks
+  Tokenizer plain_;                   // for a text longer than the masks
   std::size_t first_word_ = 0;
   std::size_t last_word_ = 0;
   std::uint64_t firsts_ = 0;  // first characters not yet taken, of word first_word_
   std::uint64_t lasts_ = 0;   // last characters not yet taken, of word last_word_
-  std::array<std::uint64_t, kWords> first_marks_;
-  std::array<std::uint64_t, kWords> last_marks_;
 };
 
 // Splits `text` into exactly `count` leading tokens; false when it has fewer.

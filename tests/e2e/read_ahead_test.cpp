@@ -17,6 +17,7 @@
 #include "log/log_format.h"
 #include "log/read_ahead.h"
 #include "log/scan.h"
+#include "log/tokens.h"
 #include "process.h"
 #include "report/csv_writer.h"
 
@@ -104,8 +105,17 @@ std::string stress_bytes(std::uint32_t seed) {
   return bytes;
 }
 
+std::vector<std::string_view> tokens_of(std::string_view text, const TokenMarks* marks) {
+  std::vector<std::string_view> tokens;
+  MaskedTokenizer split = marks != nullptr ? MaskedTokenizer(text, *marks) : MaskedTokenizer(text);
+  for (std::string_view token; split.next(token);) tokens.push_back(token);
+  return tokens;
+}
+
 TEST(ReadAhead, SamePiecesAsTheLineReaderOnRawBytes) {
   for (const std::uint32_t seed : {1u, 2u, 3u}) {
+    // The last round also has the reader prepare record bodies.
+    const bool with_bodies = seed == 3;
     const std::string bytes = stress_bytes(seed);
     std::FILE* file = std::tmpfile();
     ASSERT_NE(file, nullptr);
@@ -116,7 +126,8 @@ TEST(ReadAhead, SamePiecesAsTheLineReaderOnRawBytes) {
     std::fwrite(bytes.data(), 1, bytes.size(), again);
     std::rewind(again);
     {
-      PieceSource source(again, ReadAhead::kReaderThread);
+      PieceSource source(again, with_bodies ? ReadAhead::kReaderThreadWithBodies
+                                            : ReadAhead::kReaderThread);
       PreparedPiece prepared;
       LinePiece expected;
       std::size_t count = 0;
@@ -135,6 +146,13 @@ TEST(ReadAhead, SamePiecesAsTheLineReaderOnRawBytes) {
                   line_checksum(parts.check_text.of(text), kChecksumVariant)) << "piece " << count;
         ASSERT_EQ(prepared.ahead->parts.check_text.of(text), parts.check_text.of(text));
         ASSERT_EQ(prepared.ahead->parts.sequence_number, parts.sequence_number);
+        if (!with_bodies) continue;
+        const std::string_view body = parts.body.of(text);
+        ASSERT_EQ(prepared.ahead->body_marks != nullptr, body.size() >= kStampChars);
+        if (prepared.ahead->body_marks == nullptr) continue;
+        const std::string_view after_stamp = body.substr(kStampChars);
+        ASSERT_EQ(tokens_of(after_stamp, prepared.ahead->body_marks), tokens_of(after_stamp, nullptr))
+            << "piece " << count;
       }
       EXPECT_GT(count, 10000u);
     }
