@@ -80,8 +80,8 @@ std::uint32_t seed_from_decoded_body(std::string_view check_text) {
 // `piece` lies inside `line`, or is empty.
 LinePart part_of(std::string_view line, std::string_view piece) {
   if (piece.empty()) return {};
-  return {static_cast<std::uint32_t>(piece.data() - line.data()),
-          static_cast<std::uint32_t>(piece.size())};
+  return {static_cast<std::uint16_t>(piece.data() - line.data()),
+          static_cast<std::uint16_t>(piece.size())};
 }
 
 std::uint32_t check_text_checksum(const VerifyContext& context, std::string_view check_text) {
@@ -92,6 +92,7 @@ std::uint32_t check_text_checksum(const VerifyContext& context, std::string_view
 }  // namespace
 
 RecordLineParts split_record_line(std::string_view line) {
+  line = line.substr(0, std::numeric_limits<std::uint16_t>::max());  // what LinePart reaches
   RecordLineParts parts;
   std::string_view group[3];
   // The trailer follows the leading group, located by the lengths of its
@@ -111,7 +112,7 @@ RecordLineParts split_record_line(std::string_view line) {
   std::size_t spaces[3];
   const std::size_t cuts = last_spaces(rest, spaces);
   const auto part = [&](std::size_t from, std::size_t to) {
-    return LinePart{static_cast<std::uint32_t>(rest_start + from), static_cast<std::uint32_t>(to - from)};
+    return LinePart{static_cast<std::uint16_t>(rest_start + from), static_cast<std::uint16_t>(to - from)};
   };
   std::size_t check_end = rest.size();
   if (cuts >= 1) {

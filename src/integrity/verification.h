@@ -23,9 +23,12 @@ struct VerificationState {
 };
 
 // A stretch of a line given by offsets, so that it holds for any copy of it.
+// A line read from the log holds at most 511 characters: 16 bits are ample,
+// and keep the parts a reader thread hands over small. (A longer text, never
+// read from a log, is split by the first 65535 characters.)
 struct LinePart {
-  std::uint32_t start = 0;
-  std::uint32_t length = 0;
+  std::uint16_t start = 0;
+  std::uint16_t length = 0;
   std::string_view of(std::string_view line) const { return {line.data() + start, length}; }
 };
 

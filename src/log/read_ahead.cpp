@@ -17,7 +17,8 @@ namespace {
 constexpr std::size_t kBlockBytes = 256 * 1024;
 constexpr std::size_t kBlockEntries = 2048;
 
-struct Entry {
+// One cache line: the reader writes it, the scan's thread reads it.
+struct alignas(64) Entry {
   std::uint32_t offset;
   std::uint16_t length;
   bool has_line_end;
