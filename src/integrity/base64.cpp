@@ -83,8 +83,24 @@ std::int64_t base64_plain_decimal(std::string_view token) {
   constexpr int kMaxDigits = 18;  // below 2^63
   std::int64_t value = 0;
   int digits = 0;
+  // Whole quads of three digits at a time, the digits of each combined apart
+  // from the running value; anything else (an end, a non-digit, the last
+  // characters) goes through the byte-wise decoder below.
+  std::size_t i = 0;
+  for (; i + 4 <= token.size() && digits + 3 <= kMaxDigits; i += 4) {
+    const auto value_at = [&token, i](std::size_t k) {
+      return std::uint32_t{kReverseMap[static_cast<unsigned char>(token[i + k])]};
+    };
+    const std::uint32_t quad = value_at(0) << 18 | value_at(1) << 12 | value_at(2) << 6 | value_at(3);
+    const unsigned d0 = (quad >> 16) - '0';
+    const unsigned d1 = ((quad >> 8) & 0xFFu) - '0';
+    const unsigned d2 = (quad & 0xFFu) - '0';
+    if (d0 > 9 || d1 > 9 || d2 > 9) break;
+    value = value * 1000 + static_cast<std::int64_t>(d0 * 100 + d1 * 10 + d2);
+    digits += 3;
+  }
   bool plain = true;
-  decode_with(token.data(), token.size(), [&](unsigned byte) {
+  decode_with(token.data() + i, token.size() - i, [&](unsigned byte) {
     const unsigned digit = byte - '0';
     if (digit > 9 || digits == kMaxDigits) {
       plain = false;

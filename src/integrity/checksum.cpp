@@ -11,6 +11,13 @@
 #define KDK_CHECKSUM_SSE2 1
 #endif
 
+#if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
+#define KDK_CHECKSUM_BMI2 1
+#define KDK_CHECKSUM_INLINE inline __attribute__((always_inline))
+#else
+#define KDK_CHECKSUM_INLINE inline
+#endif
+
 namespace kdk {
 namespace {
 
@@ -57,7 +64,7 @@ constexpr SegmentWeights kSegmentWeights = make_segment_weights();
 // the rare sum narrower than the amount: the width comes from a bit count,
 // and the rotation is done in 64 bits, where a shift by the full width is
 // defined and the mask needs no special case.
-std::uint32_t fold(std::uint32_t sum, std::uint32_t amount) {
+KDK_CHECKSUM_INLINE std::uint32_t fold(std::uint32_t sum, std::uint32_t amount) {
   const auto width = static_cast<std::uint32_t>(std::bit_width(sum | 2u));
   std::uint32_t shift = amount;
   if (shift >= width) [[unlikely]] shift %= width;  // a branch: never a division per fold
@@ -68,7 +75,7 @@ std::uint32_t fold(std::uint32_t sum, std::uint32_t amount) {
 
 // Sum of weight times value over one segment of counted values; `values`
 // holds at least 16 readable bytes, zero past the segment's counted ones.
-inline std::uint32_t segment_sum(const std::uint8_t* values, std::size_t segment) {
+KDK_CHECKSUM_INLINE std::uint32_t segment_sum(const std::uint8_t* values, std::size_t segment) {
 #if defined(KDK_CHECKSUM_SSE2)
   // Products stay below 2^19 and pairs below 2^20, so 16-bit lanes with
   // 32-bit pair sums are exact.
@@ -94,9 +101,10 @@ inline std::uint32_t segment_sum(const std::uint8_t* values, std::size_t segment
 // chunk's counted values never exceed its bytes.
 constexpr std::size_t kChunkBytes = 512;
 
-}  // namespace
-
-std::uint32_t line_checksum(std::string_view text, std::uint32_t variant) {
+// The checksum proper; compiled twice below, for any x86-64 processor and
+// for one with BMI2 and LZCNT, whose shifts by a variable amount and bit
+// count shorten the chain of folds.
+KDK_CHECKSUM_INLINE std::uint32_t checksum_of(std::string_view text, std::uint32_t variant) {
   const std::uint32_t perturb = variant % 99u;
   std::uint32_t sum = 0;
   std::uint32_t rotation = 1;
@@ -140,6 +148,27 @@ std::uint32_t line_checksum(std::string_view text, std::uint32_t variant) {
     pending = n - at;
     std::copy(values + at, values + n, values);
   }
+}
+
+#if KDK_CHECKSUM_BMI2
+__attribute__((target("bmi2,lzcnt"))) std::uint32_t checksum_bmi2(std::string_view text,
+                                                                 std::uint32_t variant) {
+  return checksum_of(text, variant);
+}
+
+bool has_bmi2() {
+  static const bool supported = __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("abm");
+  return supported;
+}
+#endif
+
+}  // namespace
+
+std::uint32_t line_checksum(std::string_view text, std::uint32_t variant) {
+#if KDK_CHECKSUM_BMI2
+  if (has_bmi2()) return checksum_bmi2(text, variant);
+#endif
+  return checksum_of(text, variant);
 }
 
 }  // namespace kdk
