@@ -15,7 +15,7 @@ namespace {
 // one piece may need or its piece table is full; what is left starts the next
 // block. The ring (text and piece tables) stays under two megabytes.
 constexpr std::size_t kBlockBytes = 256 * 1024;
-constexpr std::size_t kBlockEntries = 2048;
+constexpr std::size_t kBlockEntries = 1536;
 
 // One cache line: the reader writes it, the scan's thread reads it.
 struct alignas(64) Entry {
@@ -67,9 +67,9 @@ PieceSource::PieceSource(std::FILE* file, ReadAhead mode)
     : file_(file), with_bodies_(mode == ReadAhead::kReaderThreadWithBodies) {
   if (mode != ReadAhead::kNone) {
     blocks_.reset(new Block[kBlocks]);
-    if (with_bodies_) {
-      for (std::size_t i = 0; i < kBlocks; ++i) blocks_[i].marks.reset(new TokenMarks[kBlockEntries]);
-    }
+    // Cleared at once, so the memory a scan uses does not depend on how
+    // often the reader was ahead.
+    for (std::size_t i = 0; i < kBlocks; ++i) blocks_[i].marks.reset(new TokenMarks[kBlockEntries]());
     try {
       thread_ = std::thread([this] { read_ahead(); });
       threaded_ = true;
@@ -110,6 +110,9 @@ bool PieceSource::fill(Block& block, const Block& previous) {
   block.entry_count = 0;
   block.ends_log = false;
 
+  // The body marks are made when asked for, or when the reader is ahead: it
+  // waited for room before this block, so the scan's thread has more to do.
+  const bool mark_bodies = with_bodies_ || waited_for_room_;
   NextByte nul(bytes, size, '\0');
   NextByte hash(bytes, size, kMarkerHash);
   std::size_t at = 0;
@@ -142,7 +145,7 @@ bool PieceSource::fill(Block& block, const Block& previous) {
       ahead.parts = split_record_line(text);
       ahead.checksum = line_checksum(ahead.parts.check_text.of(text), kChecksumVariant);
       ahead.body_marks = nullptr;
-      if (with_bodies_) {
+      if (mark_bodies) {
         // The parse reads the body after its stamp, when it is that long.
         const std::string_view body = ahead.parts.body.of(text);
         TokenMarks& marks = block.marks[block.entry_count - 1];
@@ -173,7 +176,8 @@ void PieceSource::read_ahead() {
     {
       std::unique_lock<std::mutex> lock(mutex_);
       // A block is free when it is neither waiting for the scan nor read by it.
-      if (!stop_ && free_blocks() == 0) {
+      waited_for_room_ = !stop_ && free_blocks() == 0;
+      if (waited_for_room_) {
         reader_waiting_ = true;
         emptied_.wait(lock, [this] { return stop_ || free_blocks() >= kBlocksPerWake; });
         reader_waiting_ = false;

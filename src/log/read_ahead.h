@@ -23,8 +23,8 @@ namespace kdk {
 struct LineAhead {
   std::uint32_t checksum = 0;  // the line checksum of its check text
   RecordLineParts parts;
-  // With ReadAhead::kReaderThreadWithBodies only: the token marks of the
-  // body after its stamp (null when it has none).
+  // The token marks of the body after its stamp when the reader made them
+  // (null when it did not, or the line has no such body).
   const TokenMarks* body_marks = nullptr;
 };
 
@@ -34,9 +34,9 @@ struct PreparedPiece {
   const LineAhead* ahead = nullptr;
 };
 
-// kReaderThreadWithBodies also marks the tokens of each record body: worth
-// it when the scan's thread has more to do per record than the reader (an
-// export to write).
+// A reader thread also marks the tokens of the record bodies whenever it is
+// ahead of the scan (the scan's thread has more to do per record);
+// kReaderThreadWithBodies has it mark every body (an export to write).
 enum class ReadAhead { kNone, kReaderThread, kReaderThreadWithBodies };
 
 class PieceSource {
@@ -66,6 +66,7 @@ class PieceSource {
   // Reader thread only: the log read to its end, and the bytes the last block
   // left for the next one (the start of a piece that needs more text).
   bool at_end_ = false;
+  bool waited_for_room_ = false;  // the reader waited for a free block before this one
   bool read_error_ = false;
   std::size_t left_at_ = 0;
   std::size_t left_count_ = 0;

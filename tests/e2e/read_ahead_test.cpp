@@ -146,10 +146,14 @@ TEST(ReadAhead, SamePiecesAsTheLineReaderOnRawBytes) {
                   line_checksum(parts.check_text.of(text), kChecksumVariant)) << "piece " << count;
         ASSERT_EQ(prepared.ahead->parts.check_text.of(text), parts.check_text.of(text));
         ASSERT_EQ(prepared.ahead->parts.sequence_number, parts.sequence_number);
-        if (!with_bodies) continue;
+        // Marks come with every body when asked for, else when the reader is
+        // ahead; whenever they come they are those of the body.
         const std::string_view body = parts.body.of(text);
-        ASSERT_EQ(prepared.ahead->body_marks != nullptr, body.size() >= kStampChars);
+        if (with_bodies) {
+          ASSERT_EQ(prepared.ahead->body_marks != nullptr, body.size() >= kStampChars);
+        }
         if (prepared.ahead->body_marks == nullptr) continue;
+        ASSERT_GE(body.size(), kStampChars);
         const std::string_view after_stamp = body.substr(kStampChars);
         ASSERT_EQ(tokens_of(after_stamp, prepared.ahead->body_marks), tokens_of(after_stamp, nullptr))
             << "piece " << count;
