@@ -110,9 +110,9 @@ bool PieceSource::fill(Block& block, const Block& previous) {
   block.entry_count = 0;
   block.ends_log = false;
 
-  // The body marks are made when asked for, or when the reader is ahead: it
-  // waited for room before this block, so the scan's thread has more to do.
-  const bool mark_bodies = with_bodies_ || waited_for_room_;
+  // The body marks are made when asked for, or while the reader is ahead:
+  // from the time it has to wait for room until the scan has to wait for it.
+  const bool mark_bodies = with_bodies_ || ahead_;
   NextByte nul(bytes, size, '\0');
   NextByte hash(bytes, size, kMarkerHash);
   std::size_t at = 0;
@@ -176,8 +176,8 @@ void PieceSource::read_ahead() {
     {
       std::unique_lock<std::mutex> lock(mutex_);
       // A block is free when it is neither waiting for the scan nor read by it.
-      waited_for_room_ = !stop_ && free_blocks() == 0;
-      if (waited_for_room_) {
+      if (!stop_ && free_blocks() == 0) {
+        ahead_ = true;
         reader_waiting_ = true;
         emptied_.wait(lock, [this] { return stop_ || free_blocks() >= kBlocksPerWake; });
         reader_waiting_ = false;
@@ -192,6 +192,7 @@ void PieceSource::read_ahead() {
       fill_at_ = (fill_at_ + 1) % kBlocks;
       ++filled_count_;
       log_read_ = ended;
+      if (scan_waiting_) ahead_ = false;
       wake = scan_waiting_ && (filled_count_ >= kBlocksPerWake || ended);
     }
     if (wake) filled_.notify_one();

@@ -66,7 +66,7 @@ class PieceSource {
   // Reader thread only: the log read to its end, and the bytes the last block
   // left for the next one (the start of a piece that needs more text).
   bool at_end_ = false;
-  bool waited_for_room_ = false;  // the reader waited for a free block before this one
+  bool ahead_ = false;  // the reader had to wait for room, the scan not yet for it
   bool read_error_ = false;
   std::size_t left_at_ = 0;
   std::size_t left_count_ = 0;
