@@ -102,8 +102,8 @@ KDK_CHECKSUM_INLINE std::uint32_t segment_sum(const std::uint8_t* values, std::s
 constexpr std::size_t kChunkBytes = 512;
 
 // The checksum proper; compiled twice below, for any x86-64 processor and
-// for one with BMI2 and LZCNT, whose shifts by a variable amount and bit
-// count shorten the chain of folds.
+// for one with BMI2, whose shifts by a variable amount shorten the chain of
+// folds.
 KDK_CHECKSUM_INLINE std::uint32_t checksum_of(std::string_view text, std::uint32_t variant) {
   const std::uint32_t perturb = variant % 99u;
   std::uint32_t sum = 0;
@@ -151,13 +151,13 @@ KDK_CHECKSUM_INLINE std::uint32_t checksum_of(std::string_view text, std::uint32
 }
 
 #if KDK_CHECKSUM_BMI2
-__attribute__((target("bmi2,lzcnt"))) std::uint32_t checksum_bmi2(std::string_view text,
-                                                                 std::uint32_t variant) {
+__attribute__((target("bmi2"))) std::uint32_t checksum_bmi2(std::string_view text,
+                                                           std::uint32_t variant) {
   return checksum_of(text, variant);
 }
 
 bool has_bmi2() {
-  static const bool supported = __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("abm");
+  static const bool supported = __builtin_cpu_supports("bmi2");
   return supported;
 }
 #endif
