@@ -9,7 +9,7 @@
 #include <system_error>
 
 #if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
+#include <immintrin.h>
 #define KDK_CSV_SSE2 1
 #endif
 
@@ -40,10 +40,41 @@ std::uint8_t classes_of(std::string_view text) {
   return classes;
 }
 
+#if KDK_CSV_SSE2 && (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
+#define KDK_CSV_AVX512 1
+// The same test 64 bytes at a time, the last part group read under a mask.
+__attribute__((target("avx512f,avx512bw"))) bool is_plain_avx512(std::string_view text) {
+  const __m512i comma = _mm512_set1_epi8(',');
+  const __m512i quote = _mm512_set1_epi8('"');
+  const __m512i cr = _mm512_set1_epi8('\r');
+  const __m512i lf = _mm512_set1_epi8('\n');
+  for (std::size_t i = 0; i < text.size(); i += 64) {
+    const std::size_t n = text.size() - i < 64 ? text.size() - i : 64;
+    const __mmask64 present = n == 64 ? ~__mmask64{0} : (__mmask64{1} << n) - 1;
+    const __m512i bytes = _mm512_maskz_loadu_epi8(present, text.data() + i);
+    const __mmask64 special = _mm512_cmpeq_epi8_mask(bytes, comma) |
+                              _mm512_cmpeq_epi8_mask(bytes, quote) |
+                              _mm512_cmpeq_epi8_mask(bytes, cr) | _mm512_cmpeq_epi8_mask(bytes, lf) |
+                              _mm512_movepi8_mask(bytes);  // the high bit: 0x80 and up
+    if ((special & present) != 0) return false;
+  }
+  return true;
+}
+
+bool has_avx512bw() {
+  static const bool supported =
+      __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+  return supported;
+}
+#endif
+
 // True when the text is plain ASCII without a byte that needs quotes: the
 // common column, tested sixteen bytes at a time where SSE2 is at hand, else
-// eight.
+// eight; a whole record body 64 at a time with AVX-512.
 bool is_plain_column(std::string_view text) {
+#if KDK_CSV_AVX512
+  if (text.size() >= 64 && has_avx512bw()) return is_plain_avx512(text);
+#endif
   std::size_t i = 0;
 #if KDK_CSV_SSE2
   const __m128i comma = _mm_set1_epi8(',');
@@ -237,32 +268,30 @@ void CsvWriter::add_integer(Integer value) {
 }
 
 const std::string& CsvWriter::date_of(const StampParts& stamp) {
-  // The key: the three tokens, each followed by a NUL (which no token holds).
-  char key[sizeof date_key_];
-  std::size_t length = 0;
-  bool fits = true;
-  for (const std::string_view token : {stamp.month_name, stamp.day, stamp.year}) {
-    if (token.size() + 1 > sizeof key - length) {
-      fits = false;
-      break;
+  const std::string_view tokens[3] = {stamp.month_name, stamp.day, stamp.year};
+  if (date_valid_) {
+    std::size_t at = 0;
+    bool same = true;
+    for (std::size_t i = 0; i < 3 && same; ++i) {
+      same = tokens[i] == std::string_view(date_key_.data() + at, date_key_lengths_[i]);
+      at += date_key_lengths_[i];
     }
-    std::memcpy(key + length, token.data(), token.size());
-    length += token.size();
-    key[length++] = '\0';
-  }
-  if (fits && date_valid_ && length == date_key_length_ &&
-      std::memcmp(key, date_key_.data(), length) == 0) {
-    return date_;
+    if (same) return date_;
   }
   date_.clear();
   platform::append_short_date(to_int32(stamp.year), to_int32(month_number(stamp.month_name)),
                               to_int32(stamp.day), date_);
-  date_valid_ = fits;
-  if (fits) {
-    std::memcpy(date_key_.data(), key, length);
-    date_key_length_ = length;
-  }
   date_plain_ = is_plain_column(date_);
+  // Kept for the next rows when the three tokens fit the key.
+  date_valid_ = tokens[0].size() + tokens[1].size() + tokens[2].size() <= date_key_.size();
+  if (date_valid_) {
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < 3; ++i) {
+      std::memcpy(date_key_.data() + at, tokens[i].data(), tokens[i].size());
+      date_key_lengths_[i] = tokens[i].size();
+      at += tokens[i].size();
+    }
+  }
   return date_;
 }
 

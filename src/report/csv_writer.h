@@ -85,8 +85,8 @@ class CsvWriter {
   std::size_t used_ = 0;
   std::string converted_;  // one column's converted text
   std::string date_;       // the formatted date column of the date tokens in date_key_
-  std::array<char, 64> date_key_{};
-  std::size_t date_key_length_ = 0;
+  std::array<char, 64> date_key_{};  // month name, day and year, one after the other
+  std::size_t date_key_lengths_[3] = {0, 0, 0};
   bool date_valid_ = false;
   bool date_plain_ = false;  // date_ needs no column work
   int columns_ = 0;        // columns in the current row

@@ -204,13 +204,14 @@ TEST(CsvWriter, PlainRowsMatchTheTestedColumns) {
 }
 
 TEST(CsvWriter, EveryPlaceOfAQuotedByteIsSeen) {
-  // A comma, a double quote or a CR at each place of a 40-byte column, read
-  // from a record body and written with and without the body as the source.
+  // A comma, a double quote, a CR or a byte from 0x80 up at each place of a
+  // 100-byte column, read from a record body and written with and without
+  // the body as the source.
   LocaleGuard c_locale("C");
   LeadingGroup group;
-  for (const char special : {',', '"', '\r'}) {
-    for (std::size_t at = 0; at < 40; ++at) {
-      std::string user(40, 'u');
+  for (const char special : {',', '"', '\r', '\x80'}) {
+    for (std::size_t at = 0; at < 100; ++at) {
+      std::string user(100, 'u');
       user[at] = special;
       const std::string body = "Thu Feb 14 09:30:00 2019  solverx v2.1 0 1 0 " + user +
                                " ws17 9.5.0.0001 1 ttyA - - - grpA -";
@@ -218,12 +219,42 @@ TEST(CsvWriter, EveryPlaceOfAQuotedByteIsSeen) {
       ASSERT_EQ(parse_record_body(body, records[0], group, 1, 1), 0);
       std::string quoted = user;
       if (special == '"') quoted.insert(at, 1, '"');
-      const std::string expected = ",\"" + quoted + "\",";
+      // A byte from 0x80 up is no character in the C locale: converted, not quoted.
+      if (special == '\x80') quoted[at] = '?';
+      const std::string expected =
+          special == '\x80' ? "," + quoted + "," : ",\"" + quoted + "\",";
       for (const bool sources : {false, true}) {
         const Written w = write_rows(records, 1, sources);
         EXPECT_NE(w.text.find(expected), std::string::npos) << at << ": " << w.text;
       }
     }
+  }
+}
+
+TEST(CsvWriter, DateFollowsEveryChangeOfTheStampsDate) {
+  // The date column is kept while the date tokens stay the same: a change of
+  // any one of them, and a change back, gives the date again.
+  LocaleGuard c_locale("C");
+  const char* const stamps[] = {"Thu Feb 14 09:30:00 2019", "Fri Feb 15 09:30:00 2019",
+                                "Thu Feb 14 10:00:00 2019", "Thu Mar 14 09:30:00 2019",
+                                "Thu Mar 14 09:30:00 2020", "Thu Feb 1 09:30:00 2019",
+                                "Thu Feb 14 09:30:00 2019"};
+  const char* const dates[] = {"02/14/2019", "02/15/2019", "02/14/2019", "03/14/2019",
+                               "03/14/2020", "02/01/2019", "02/14/2019"};
+  std::vector<UsageRecord> records;
+  for (const char* stamp : stamps) {
+    UsageRecord r = base_record();
+    r.date_time_stamp = stamp;
+    records.push_back(r);
+  }
+  const Written w = write_rows(records, 1);
+  std::size_t at = 0;
+  for (const char* date : dates) {
+    const std::size_t row_end = w.text.find('\n', at);
+    ASSERT_NE(row_end, std::string::npos);
+    EXPECT_NE(w.text.substr(at, row_end - at).find(std::string(",") + date + ","), std::string::npos)
+        << w.text.substr(at, row_end - at);
+    at = row_end + 1;
   }
 }
 
