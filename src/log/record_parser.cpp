@@ -6,6 +6,7 @@
 #include "integrity/base64.h"
 #include "log/log_format.h"
 #include "log/numbers.h"
+#include "log/short_copy.h"
 #include "log/tokens.h"
 
 namespace kdk {
@@ -44,19 +45,7 @@ class KeyBuilder {
     std::size_t length = length_;
     if (length > 0 && length < buffer_.size()) buffer_[length++] = ' ';
     const std::size_t n = std::min(token.size(), buffer_.size() - length);
-    char* const out = buffer_.data() + length;
-    const char* const in = token.data();
-    // Key tokens are a few bytes long: words of eight or four bytes, the
-    // last one overlapping, read only inside the token.
-    if (n >= 8) {
-      for (std::size_t i = 0; i + 8 < n; i += 8) std::memcpy(out + i, in + i, 8);
-      std::memcpy(out + n - 8, in + n - 8, 8);
-    } else if (n >= 4) {
-      std::memcpy(out, in, 4);
-      std::memcpy(out + n - 4, in + n - 4, 4);
-    } else {
-      for (std::size_t i = 0; i < n; ++i) out[i] = in[i];
-    }
+    copy_short(buffer_.data() + length, token.data(), n);  // key tokens are a few bytes long
     length_ = length + n;
   }
   std::string_view key() const { return {buffer_.data(), length_}; }

@@ -16,6 +16,7 @@
 #include "app/selection.h"
 #include "log/log_format.h"
 #include "log/numbers.h"
+#include "log/short_copy.h"
 #include "report/platform.h"
 #include "report/text_conversion.h"
 
@@ -349,22 +350,10 @@ int CsvWriter::write_csv_row(const UsageRecord& record, int log_version,
 
 namespace {
 
-// Copies a short column without a library call: overlapping words read only
-// inside the text; `out` has room to spare.
+// Copies a column into the row; `out` has room to spare.
 inline char* copy_column(char* out, std::string_view text) {
-  const char* in = text.data();
-  const std::size_t n = text.size();
-  if (n >= 8) {
-    std::size_t i = 0;
-    for (; i + 8 < n; i += 8) std::memcpy(out + i, in + i, 8);
-    std::memcpy(out + n - 8, in + n - 8, 8);
-  } else if (n >= 4) {
-    std::memcpy(out, in, 4);
-    std::memcpy(out + n - 4, in + n - 4, 4);
-  } else {
-    for (std::size_t i = 0; i < n; ++i) out[i] = in[i];
-  }
-  return out + n;
+  copy_short(out, text.data(), text.size());
+  return out + text.size();
 }
 
 // The longest row a line can give: its text fields and key are parts of one
