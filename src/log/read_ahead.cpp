@@ -13,7 +13,7 @@ namespace {
 // A block holds the text of one large read, so pieces are handed over as
 // views into it without a copy. It ends when fewer characters are left than
 // one piece may need or its piece table is full; what is left starts the next
-// block. The ring (text and piece tables) stays under two megabytes.
+// block. The ring (text, piece tables, body marks) takes about two megabytes.
 constexpr std::size_t kBlockBytes = 256 * 1024;
 constexpr std::size_t kBlockEntries = 1536;
 
@@ -57,7 +57,6 @@ struct PieceSource::Block {
   std::unique_ptr<Entry[]> entries{new Entry[kBlockEntries]};
   std::unique_ptr<TokenMarks[]> marks;  // of the entries' bodies, when the reader marks them
   std::size_t entry_count = 0;
-  std::size_t size = 0;  // characters of text in `bytes`
   // After the entries: the end of the log or a read error.
   bool ends_log = false;
   LineReader::Status end_status = LineReader::Status::kEnd;
@@ -106,7 +105,6 @@ bool PieceSource::fill(Block& block, const Block& previous) {
       read_error_ = std::ferror(file_) != 0;
     }
   }
-  block.size = size;
   block.entry_count = 0;
   block.ends_log = false;
 
