@@ -92,11 +92,11 @@ std::int64_t base64_plain_decimal(std::string_view token) {
       return std::uint32_t{kReverseMap[static_cast<unsigned char>(token[i + k])]};
     };
     const std::uint32_t quad = value_at(0) << 18 | value_at(1) << 12 | value_at(2) << 6 | value_at(3);
-    const unsigned d0 = (quad >> 16) - '0';
-    const unsigned d1 = ((quad >> 8) & 0xFFu) - '0';
-    const unsigned d2 = (quad & 0xFFu) - '0';
-    if (d0 > 9 || d1 > 9 || d2 > 9) break;
-    value = value * 1000 + static_cast<std::int64_t>(d0 * 100 + d1 * 10 + d2);
+    const unsigned hundreds = (quad >> 16) - '0';
+    const unsigned tens = ((quad >> 8) & 0xFFu) - '0';
+    const unsigned ones = (quad & 0xFFu) - '0';
+    if (hundreds > 9 || tens > 9 || ones > 9) break;
+    value = value * 1000 + static_cast<std::int64_t>(hundreds * 100 + tens * 10 + ones);
     digits += 3;
   }
   bool plain = true;
