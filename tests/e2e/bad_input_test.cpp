@@ -320,7 +320,11 @@ const BadInput kBadInputs[] = {
        const std::string log = box.signed_log(kSmallLog);
        std::string list;
        // Short items: one argument may hold at most 128 KiB.
-       for (int i = 1; i < 10000; ++i) list += "f" + std::to_string(i) + ",1:";
+       for (int i = 1; i < 10000; ++i) {
+         list += 'f';
+         list += std::to_string(i);
+         list += ",1:";
+       }
        list += "solverx,2.1";
        return Invocation{{"-l", log, "-f", list}, {}, log, "", {log}};
      },

@@ -170,8 +170,19 @@ std::string random_body(std::mt19937& rng, int log_version) {
   body += number(0, 9) + " " + word(12) + " ";
   for (int i = 0; i < 3; ++i) body += (percent(rng) < 40 ? std::string("-") : number(-1, 9999)) + " ";
   body += word(12) + " " + number(-1, 9);
-  if (capacity) body += " " + number(0, 1) + " " + (percent(rng) < 30 ? "-" : number(-1, 99)) + " " + number(0, 9);
-  if (log_version >= 2) body += " " + word(4) + " " + word(16);
+  const auto add = [&body](const std::string& token) {
+    body += ' ';
+    body += token;
+  };
+  if (capacity) {
+    add(number(0, 1));
+    add(percent(rng) < 30 ? std::string("-") : number(-1, 99));
+    add(number(0, 9));
+  }
+  if (log_version >= 2) {
+    add(word(4));
+    add(word(16));
+  }
   return body;
 }
 

@@ -329,7 +329,8 @@ TEST_F(RecordParserTest, FeatureKeyJoinsItsTokensOfEveryLength) {
   for (std::size_t name = 1; name <= 30; ++name) {
     for (std::size_t capacity = 1; capacity <= 30; capacity += 3) {
       const std::string n(name, static_cast<char>('a' + name % 26));
-      const std::string v = "v" + std::string(capacity % 7, '7');
+      std::string v(1 + capacity % 7, '7');
+      v[0] = 'v';
       const std::string c(capacity, '9');
       const std::vector<std::string> tokens =
           plus(with(with(with(plain_tokens(), kFeature, n), kVersion, v), kToolkit, "9.6.0.0028"),
