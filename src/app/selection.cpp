@@ -4,11 +4,19 @@
 #include <new>
 #include <tuple>
 
+#include "log/log_format.h"
 #include "log/numbers.h"
 #include "log/tokens.h"
 
 namespace kdk {
 namespace {
+
+// The stamps the log server writes, "Tue Jan  1 02:48:47 2019" and two
+// spaces, with the day of one digit padded by a space or of two digits: their
+// tokens stand at fixed places, known from where the spaces are.
+constexpr std::uint64_t bit(int i) { return std::uint64_t{1} << i; }
+constexpr std::uint64_t kStampSpaces = bit(3) | bit(7) | bit(10) | bit(19) | bit(24) | bit(25);
+constexpr std::uint64_t kDayPadding = bit(8);
 
 constexpr std::string_view kMonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
@@ -98,6 +106,17 @@ bool in_date_window(const RunOptions& o, std::int32_t year, std::int32_t month, 
 }
 
 bool split_stamp(std::string_view stamp, StampParts& p) {
+  if (stamp.size() == kStampChars) {
+    const std::uint64_t spaces = space_mask(stamp);
+    if ((spaces & ~kDayPadding) == kStampSpaces) {
+      p.weekday = stamp.substr(0, 3);
+      p.month_name = stamp.substr(4, 3);
+      p.day = (spaces & kDayPadding) != 0 ? stamp.substr(9, 1) : stamp.substr(8, 2);
+      p.time = stamp.substr(11, 8);
+      p.year = stamp.substr(20, 4);
+      return true;
+    }
+  }
   MaskedTokenizer t(stamp);
   return t.next(p.weekday) && t.next(p.month_name) && t.next(p.day) && t.next(p.time) &&
          t.next(p.year);

@@ -82,12 +82,14 @@ int parse_record_body(std::string_view text, UsageRecord& record, const LeadingG
   const bool encoded_numbers = decision == kLayoutEncodedFields;
   FieldScratch scratch;
 
+  // Every token after the stamp ends more than eight characters into the body.
+  constexpr ReadableBefore in_body;
   std::string_view a, b, c;
   if (!tokens.next(a) || !tokens.next(b) || !tokens.next(c)) return -2;
   KeyBuilder key(record.feature_key_buffer);
   std::string_view status_token;
   if (c.front() == 'v') {
-    record.seed_value = to_int64(a);
+    record.seed_value = to_int64(a, in_body);
     key.append(b);
     key.append(c);
     if (!tokens.next(status_token)) return -2;
@@ -99,45 +101,50 @@ int parse_record_body(std::string_view text, UsageRecord& record, const LeadingG
   }
   record.feature_key = key.key();
 
-  record.status_code = to_uint32(status_token);
+  record.status_code = to_uint32(status_token, in_body);
   if (record.status_code > max_status_of(log_version)) return -2;
 
   if (!tokens.next(t)) return -2;
-  if (encoded_numbers) t = decode_field(t, scratch);
-  if (digits_check(t) != 0) return -2;
-  record.number_field = to_uint32(t);
+  if (encoded_numbers) {
+    t = decode_field(t, scratch);
+    if (digits_check(t) != 0) return -2;
+    record.number_field = to_uint32(t);
+  } else {
+    const std::int64_t plain = number_detail::plain_number_of_eight(t);
+    if (plain < 0 && digits_check(t) != 0) return -2;
+    record.number_field = plain >= 0 ? static_cast<std::uint32_t>(plain) : to_uint32(t);
+  }
 
   if (!tokens.next(t)) return -2;
-  record.duration = to_int64(t);
+  record.duration = to_int64(t, in_body);
   if (!tokens.next(record.user_name) || !tokens.next(record.text_field_a) ||
       !tokens.next(record.toolkit_version)) {
     return -2;
   }
   if (!tokens.next(t)) return -2;
-  if (encoded_numbers) t = decode_field(t, scratch);
-  record.token_count = to_uint32(t);
+  record.token_count = encoded_numbers ? to_uint32(decode_field(t, scratch)) : to_uint32(t, in_body);
   if (!tokens.next(record.text_field_b)) return -2;
 
   std::int32_t* const details[] = {&record.status_detail_1, &record.status_detail_2,
                                    &record.status_detail_3};
   for (std::int32_t* detail : details) {
     if (!tokens.next(t)) return -2;
-    *detail = dash_or_int32(t, -1);
+    *detail = dash_or_int32(t, -1, in_body);
   }
   if (!tokens.next(record.text_field_c)) return -2;
   if (!tokens.next(t)) return -2;
-  record.status_detail_4 = dash_or_int32(t, -1);
+  record.status_detail_4 = dash_or_int32(t, -1, in_body);
 
   if (ranks_at_or_above(record.toolkit_version, kCapacityToolkitVersion)) {
     if (!tokens.next(t)) return -2;
-    record.capacity_flag = to_int32(t);
+    record.capacity_flag = to_int32(t, in_body);
     key.append(t);
     if (!tokens.next(t)) return -2;
-    record.capacity = dash_or_int32(t, 0);
+    record.capacity = dash_or_int32(t, 0, in_body);
     key.append(t);
     record.feature_key = key.key();
     if (!tokens.next(t)) return -2;
-    record.capacity_issued = dash_or_int32(t, 0);
+    record.capacity_issued = dash_or_int32(t, 0, in_body);
   } else {
     record.capacity_flag = 0;
     record.capacity = 0;

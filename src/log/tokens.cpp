@@ -36,6 +36,10 @@ std::uint64_t space_bits(const char* text, std::size_t start, std::size_t count)
 
 }  // namespace
 
+std::uint64_t space_mask(std::string_view text) {
+  return space_bits(text.data(), 0, std::min(text.size(), kSpaceWindow));
+}
+
 std::size_t last_spaces(std::string_view text, std::span<std::size_t> at) {
   std::size_t found = 0;
   std::size_t end = text.size();

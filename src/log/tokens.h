@@ -66,6 +66,9 @@ class Tokenizer {
   std::string_view rest_;
 };
 
+// Bit i set: text[i] is a space; `text` holds at most 64 characters.
+std::uint64_t space_mask(std::string_view text);
+
 // The offsets of the last spaces of `text`, the last first, up to
 // at.size() of them; returns how many there are. A record line's trailer is
 // read from its end this way.

@@ -175,6 +175,32 @@ TEST(FastNumbers, MatchThePlainConversions) {
   }
 }
 
+TEST(FastNumbers, ShortTokensReadAtOnceMatchThePlainConversions) {
+  // Tokens of up to ten characters, mostly digits, with the characters next
+  // to the digits in the code table ('/', ':', ';', '?') and high bytes
+  // (0xB5: its low nibble is a digit's), behind eight random bytes (digits
+  // among them) that must not count.
+  std::mt19937 rng(8);
+  const std::string alphabet = "0123456789012345678901234567890123456789/:;?-+ x\xB5";
+  std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+  std::uniform_int_distribution<int> any(0, 255);
+  std::uniform_int_distribution<std::size_t> length(0, 10);
+  for (int round = 0; round < 50000; ++round) {
+    std::string buffer;
+    for (int i = 0; i < 8; ++i) buffer += static_cast<char>(any(rng));
+    std::string token;
+    const std::size_t n = length(rng);
+    for (std::size_t i = 0; i < n; ++i) token += round % 3 == 0 ? alphabet[pick(rng)] : alphabet[pick(rng) % 10];
+    buffer += token;
+    const std::string_view in_buffer = std::string_view(buffer).substr(8);
+    ASSERT_EQ(to_int32(in_buffer, ReadableBefore{}), plain_signed<std::int32_t>(token)) << token;
+    ASSERT_EQ(to_int64(in_buffer, ReadableBefore{}), plain_signed<std::int64_t>(token)) << token;
+    ASSERT_EQ(to_uint32(in_buffer, ReadableBefore{}), plain_uint32(token)) << token;
+    ASSERT_EQ(dash_or_int32(in_buffer, -7, ReadableBefore{}),
+              token == "-" ? -7 : plain_signed<std::int32_t>(token)) << token;
+  }
+}
+
 TEST(FastBase64, MatchesThePlainDecodingOnRandomTexts) {
   // Runs of "A" decode to the small bytes that end a result at each of the
   // three places of a quad; "=" and foreign bytes read as 0.

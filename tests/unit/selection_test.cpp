@@ -241,5 +241,51 @@ TEST(SelectionStep, SelectedRejectedOrPassedOver) {
   }
 }
 
+// The stamp's five tokens, split step by step at single spaces.
+std::vector<std::string> plain_stamp_tokens(const std::string& stamp) {
+  std::vector<std::string> tokens;
+  std::string token;
+  for (const char c : stamp + ' ') {
+    if (c != ' ') {
+      token += c;
+    } else if (!token.empty()) {
+      tokens.push_back(token);
+      token.clear();
+    }
+  }
+  if (tokens.size() > 5) tokens.resize(5);
+  return tokens;
+}
+
+TEST(StampSplit, MatchesThePlainSplitAroundTheWrittenLayout) {
+  // Stamps as written (26 characters with the two spaces after the year),
+  // then each with one character made a space or a space made a character,
+  // and shorter or longer texts: the split at fixed places must never differ
+  // from the plain one.
+  std::vector<std::string> stamps;
+  for (const std::string written : {"Tue Jan  1 02:48:47 2019  ", "Wed Jan 16 21:57:49 2019  "}) {
+    stamps.push_back(written);
+    for (std::size_t i = 0; i < written.size(); ++i) {
+      std::string changed = written;
+      changed[i] = changed[i] == ' ' ? '7' : ' ';
+      stamps.push_back(changed);
+      changed[i] = '\t';
+      stamps.push_back(changed);
+    }
+    stamps.push_back(written.substr(0, 24));
+    stamps.push_back(written + "x");
+  }
+  for (const std::string& stamp : stamps) {
+    StampParts parts;
+    const std::vector<std::string> plain = plain_stamp_tokens(stamp);
+    ASSERT_EQ(split_stamp(stamp, parts), plain.size() == 5) << stamp;
+    if (plain.size() < 5) continue;
+    const std::vector<std::string> split = {std::string(parts.weekday), std::string(parts.month_name),
+                                            std::string(parts.day), std::string(parts.time),
+                                            std::string(parts.year)};
+    EXPECT_EQ(split, plain) << "'" << stamp << "'";
+  }
+}
+
 }  // namespace
 }  // namespace kdk
