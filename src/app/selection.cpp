@@ -131,7 +131,13 @@ Selection select_record(const UsageRecord& record, const SelectionList& list,
                         const RunOptions& options, RecordTokens& tokens) {
   KeyParts& key = tokens.key;
   StampParts& stamp = tokens.stamp;
-  if (!split_feature_key(record.feature_key, key) || !split_stamp(record.date_time_stamp, stamp)) {
+  bool key_split = true;
+  if (!record.feature_name.empty()) {
+    key = {record.feature_name, record.version_token};  // the parser split the key it built
+  } else {
+    key_split = split_feature_key(record.feature_key, key);
+  }
+  if (!key_split || !split_stamp(record.date_time_stamp, stamp)) {
     return Selection::kPassedOver;
   }
   const std::string_view version =

@@ -88,18 +88,23 @@ int parse_record_body(std::string_view text, UsageRecord& record, const LeadingG
   if (!tokens.next(a) || !tokens.next(b) || !tokens.next(c)) return -2;
   KeyBuilder key(record.feature_key_buffer);
   std::string_view status_token;
+  std::size_t name_length;
   if (c.front() == 'v') {
+    name_length = b.size();
     record.seed_value = to_int64(a, in_body);
     key.append(b);
     key.append(c);
     if (!tokens.next(status_token)) return -2;
   } else {
     record.seed_value = 0;
+    name_length = a.size();
     key.append(a);
     key.append(b);
     status_token = c;
   }
   record.feature_key = key.key();
+  record.feature_name = record.feature_key.substr(0, name_length);
+  record.version_token = record.feature_key.substr(name_length + 1);
 
   record.status_code = to_uint32(status_token, in_body);
   if (record.status_code > max_status_of(log_version)) return -2;

@@ -15,6 +15,10 @@ struct UsageRecord {
   std::string_view date_time_stamp;
   std::int64_t seed_value = -1;
   std::string_view feature_key;
+  // The key's first two tokens (feature name, version token) when the parser
+  // built the key; empty for a record put together otherwise.
+  std::string_view feature_name;
+  std::string_view version_token;
   std::uint32_t status_code = 0;
   std::uint32_t number_field = 0;
   std::int64_t duration = 0;

@@ -99,6 +99,8 @@ TEST_F(RecordParserTest, ThirdTokenTellsWhetherASeedValueIsPresent) {
   ASSERT_EQ(parse_tokens(plus({"-42"}, with(plain_tokens(), kVersion, "v"))), 0);
   EXPECT_EQ(record_.seed_value, -42);
   EXPECT_EQ(record_.feature_key, "solverx v");
+  EXPECT_EQ(record_.feature_name, "solverx");
+  EXPECT_EQ(record_.version_token, "v");
 
   ASSERT_EQ(parse_tokens(with(plain_tokens(), kVersion, "v")), 0);
   EXPECT_EQ(record_.seed_value, 0);
@@ -337,6 +339,9 @@ TEST_F(RecordParserTest, FeatureKeyJoinsItsTokensOfEveryLength) {
                {"1", c, "5"});
       ASSERT_EQ(parse_tokens(tokens), 0);
       EXPECT_EQ(record_.feature_key, n + " " + v + " 1 " + c);
+      // The name and version the selection reads, as the key's split gives them.
+      EXPECT_EQ(record_.feature_name, n);
+      EXPECT_EQ(record_.version_token, v);
     }
   }
 }
