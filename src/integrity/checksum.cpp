@@ -164,6 +164,28 @@ bool has_bmi2() {
 
 }  // namespace
 
+bool checksum_path_available(ChecksumPath path) {
+  switch (path) {
+    case ChecksumPath::kPlain:
+      return true;
+    case ChecksumPath::kBmi2:
+#if KDK_CHECKSUM_BMI2
+      return has_bmi2();
+#else
+      return false;
+#endif
+  }
+  return false;
+}
+
+std::uint32_t line_checksum_as(ChecksumPath path, std::string_view text, std::uint32_t variant) {
+#if KDK_CHECKSUM_BMI2
+  if (path == ChecksumPath::kBmi2) return checksum_bmi2(text, variant);
+#endif
+  (void)path;
+  return checksum_of(text, variant);
+}
+
 std::uint32_t line_checksum(std::string_view text, std::uint32_t variant) {
 #if KDK_CHECKSUM_BMI2
   if (has_bmi2()) return checksum_bmi2(text, variant);

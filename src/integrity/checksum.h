@@ -11,4 +11,11 @@ namespace kdk {
 // the tool passes 1). Spaces neither add nor count; an empty text gives 0.
 std::uint32_t line_checksum(std::string_view text, std::uint32_t variant);
 
+// The ways this build computes it, chosen by line_checksum for the processor
+// it runs on; each can be run by name for testing.
+enum class ChecksumPath { kPlain, kBmi2 };
+bool checksum_path_available(ChecksumPath path);
+// `path` must be available.
+std::uint32_t line_checksum_as(ChecksumPath path, std::string_view text, std::uint32_t variant);
+
 }  // namespace kdk

@@ -42,14 +42,28 @@ std::string random_text(std::mt19937& rng, std::size_t length) {
   return text;
 }
 
+// Every way of computing the checksum this processor runs, not only the one
+// line_checksum picks.
+std::vector<ChecksumPath> checksum_paths() {
+  std::vector<ChecksumPath> paths;
+  for (const ChecksumPath path : {ChecksumPath::kPlain, ChecksumPath::kBmi2}) {
+    if (checksum_path_available(path)) paths.push_back(path);
+  }
+  return paths;
+}
+
 TEST(FastChecksum, MatchesThePlainAlgorithmOnRandomTexts) {
   std::mt19937 rng(20240611);
   std::uniform_int_distribution<std::size_t> length(0, 1300);
   for (int round = 0; round < 3000; ++round) {
     const std::string text = random_text(rng, length(rng));
     const std::uint32_t variant = round % 7 == 0 ? static_cast<std::uint32_t>(rng()) : 1u;
-    ASSERT_EQ(line_checksum(text, variant), reference::line_checksum(text, variant))
-        << "length " << text.size() << " variant " << variant;
+    const std::uint32_t expected = reference::line_checksum(text, variant);
+    ASSERT_EQ(line_checksum(text, variant), expected) << "length " << text.size();
+    for (const ChecksumPath path : checksum_paths()) {
+      ASSERT_EQ(line_checksum_as(path, text, variant), expected)
+          << "path " << static_cast<int>(path) << " length " << text.size() << " variant " << variant;
+    }
   }
 }
 
@@ -63,9 +77,13 @@ TEST(FastChecksum, MatchesAroundSegmentAndRunBoundaries) {
     for (char& c : dense) {
       if (c == ' ') c = 'q';
     }
-    ASSERT_EQ(line_checksum(dense, 1), reference::line_checksum(dense, 1)) << "dense length " << n;
     const std::string spaced = std::string(n % 5, ' ') + dense + std::string(n % 3, ' ');
-    ASSERT_EQ(line_checksum(spaced, 1), reference::line_checksum(spaced, 1)) << "spaced length " << n;
+    for (const ChecksumPath path : checksum_paths()) {
+      ASSERT_EQ(line_checksum_as(path, dense, 1), reference::line_checksum(dense, 1))
+          << "path " << static_cast<int>(path) << " dense length " << n;
+      ASSERT_EQ(line_checksum_as(path, spaced, 1), reference::line_checksum(spaced, 1))
+          << "path " << static_cast<int>(path) << " spaced length " << n;
+    }
   }
   // Only spaces: nothing is counted.
   EXPECT_EQ(line_checksum(std::string(700, ' '), 1), 0u);
@@ -79,8 +97,10 @@ TEST(FastChecksum, MatchesWhenTheSumIsNarrowerThanTheRotation) {
       for (const char small : {'\x01', '\x05', '!'}) {
         std::string text(200, '\0');
         text[at] = small;
-        ASSERT_EQ(line_checksum(text, variant), reference::line_checksum(text, variant))
-            << "at " << at << " variant " << variant;
+        for (const ChecksumPath path : checksum_paths()) {
+          ASSERT_EQ(line_checksum_as(path, text, variant), reference::line_checksum(text, variant))
+              << "path " << static_cast<int>(path) << " at " << at << " variant " << variant;
+        }
       }
     }
   }
