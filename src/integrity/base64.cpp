@@ -95,9 +95,24 @@ std::int64_t base64_plain_decimal(std::string_view token) {
     const unsigned hundreds = (quad >> 16) - '0';
     const unsigned tens = ((quad >> 8) & 0xFFu) - '0';
     const unsigned ones = (quad & 0xFFu) - '0';
-    if (hundreds > 9 || tens > 9 || ones > 9) break;
-    value = value * 1000 + static_cast<std::int64_t>(hundreds * 100 + tens * 10 + ones);
-    digits += 3;
+    if (hundreds <= 9 && tens <= 9 && ones <= 9) {
+      value = value * 1000 + static_cast<std::int64_t>(hundreds * 100 + tens * 10 + ones);
+      digits += 3;
+      continue;
+    }
+    // The quad that ends the number ("Ng==" gives "6" and a zero byte): a
+    // byte below kFirstKeptByte ends the decoded text, whatever follows.
+    const unsigned first = quad >> 16;
+    const unsigned second = (quad >> 8) & 0xFFu;
+    const unsigned third = quad & 0xFFu;
+    if (first < kFirstKeptByte) return digits > 0 ? value : -1;
+    if (hundreds <= 9 && second < kFirstKeptByte && digits < kMaxDigits) {
+      return value * 10 + static_cast<std::int64_t>(hundreds);
+    }
+    if (hundreds <= 9 && tens <= 9 && third < kFirstKeptByte && digits + 2 <= kMaxDigits) {
+      return value * 100 + static_cast<std::int64_t>(hundreds * 10 + tens);
+    }
+    break;
   }
   bool plain = true;
   decode_with(token.data() + i, token.size() - i, [&](unsigned byte) {

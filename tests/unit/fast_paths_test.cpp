@@ -275,6 +275,12 @@ TEST(FastBase64, PlainDecimalsMatchTheDecodedText) {
       std::string text(std::uniform_int_distribution<std::size_t>(0, 25)(rng), '0');
       for (char& c : text) c = static_cast<char>('0' + digit(rng));
       if (!text.empty() && percent(rng) < 10) text[static_cast<std::size_t>(rng() % text.size())] = "-+ x"[rng() % 4];
+      // A byte below 4 ends the decoded text (what follows does not count);
+      // 4 and 5 are text that is not a digit.
+      if (percent(rng) < 10) {
+        text += static_cast<char>(rng() % 6);
+        text.append(rng() % 4, "7x"[rng() % 2]);
+      }
       token = base64_encode(text);
     }
     const std::string decoded = reference::base64_decode(token);
