@@ -58,30 +58,36 @@ class PieceSource {
   bool fill(Block& block, const Block& previous);
   std::size_t free_blocks() const;  // with mutex_ held
 
-  std::FILE* file_;
+  // The two threads work on separate cache lines: the reader's state, the
+  // scan's, and what they share under the mutex. (The source lives on the
+  // scan's stack, so its own first line is kept apart from the scan's
+  // variables too.)
+  alignas(64) std::FILE* file_;
   std::unique_ptr<LineReader> reader_;  // plain mode
   bool threaded_ = false;
   bool with_bodies_ = false;
+  static constexpr std::size_t kBlocks = 4;
+  std::unique_ptr<Block[]> blocks_;  // the ring: blocks go from the reader to the scan and back
 
   // Reader thread only: the log read to its end, and the bytes the last block
   // left for the next one (the start of a piece that needs more text).
-  bool at_end_ = false;
+  alignas(64) bool at_end_ = false;
   bool ahead_ = false;  // the reader had to wait for room, the scan not yet for it
   bool read_error_ = false;
   std::size_t left_at_ = 0;
   std::size_t left_count_ = 0;
 
-  // The ring: blocks go from the reader to the scan and back.
-  static constexpr std::size_t kBlocks = 4;
-  std::unique_ptr<Block[]> blocks_;
-  std::mutex mutex_;
+  // The scan's thread only; take_at_ and holding_ change under the mutex.
+  alignas(64) std::size_t take_at_ = 0;  // block the scan reads
+  std::size_t taken_entries_ = 0;        // entries of that block already handed out
+  bool holding_ = false;                 // the scan is reading block take_at_
+
+  // Shared, under the mutex.
+  alignas(64) std::mutex mutex_;
   std::condition_variable filled_;
   std::condition_variable emptied_;
   std::size_t filled_count_ = 0;  // blocks ready for the scan
   std::size_t fill_at_ = 0;       // next block the reader fills
-  std::size_t take_at_ = 0;       // block the scan reads
-  std::size_t taken_entries_ = 0; // entries of that block already handed out
-  bool holding_ = false;          // the scan is reading block take_at_
   bool log_read_ = false;         // the reader has filled the block that ends the log
   bool reader_waiting_ = false;   // the reader waits for free blocks
   bool scan_waiting_ = false;     // the scan waits for filled blocks
