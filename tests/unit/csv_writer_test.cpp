@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <clocale>
 #include <cstdio>
 #include <random>
@@ -152,8 +154,12 @@ std::string random_body(std::mt19937& rng, int log_version) {
     }
     return w;
   };
+  // Numbers near the places where their text gets one digit longer come often.
   const auto number = [&](int low, int high) {
-    return std::to_string(std::uniform_int_distribution<int>(low, high)(rng));
+    static const int edges[] = {0, 1, 9, 10, 11, 99, 100, 101, 999, 1000, -1, -9, -10, -11, -100};
+    int value = std::uniform_int_distribution<int>(low, high)(rng);
+    if (percent(rng) < 30) value = std::clamp(edges[percent(rng) % std::size(edges)], low, high);
+    return std::to_string(value);
   };
   // The last stamp starts with a tab, which the export drops and the
   // selection keeps in the weekday.
