@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "log/short_copy.h"
+
 namespace kdk {
 namespace {
 
@@ -100,7 +102,7 @@ AddResult StatisticsTable::add_record(const UsageRecord& record, Output& out) {
   std::size_t slot = hash_key(key) & (kSlotCount - 1);
   while (slots_[slot] != kEmptySlot) {
     FeatureEntry& entry = entries_[slots_[slot]];
-    if (entry.key() == key) {
+    if (equal_short(entry.key(), key)) {
       update_entry(entry, record);
       return AddResult::kAdded;
     }

@@ -16,6 +16,7 @@
 #include "integrity/counted_values.h"
 #include "integrity/verification.h"
 #include "log/numbers.h"
+#include "log/short_copy.h"
 #include "log/tokens.h"
 #include "../reference.h"
 
@@ -218,6 +219,23 @@ TEST(FastNumbers, ShortTokensReadAtOnceMatchThePlainConversions) {
     ASSERT_EQ(to_uint32(in_buffer, ReadableBefore{}), plain_uint32(token)) << token;
     ASSERT_EQ(dash_or_int32(in_buffer, -7, ReadableBefore{}),
               token == "-" ? -7 : plain_signed<std::int32_t>(token)) << token;
+  }
+}
+
+TEST(ShortTexts, EqualWhereTheLibraryFindsThemEqual) {
+  // Texts of 0 to 40 bytes, equal or differing in one byte at each place
+  // (the words overlap at the end), or of other lengths.
+  std::mt19937 rng(77);
+  for (std::size_t n = 0; n <= 40; ++n) {
+    const std::string a = random_text(rng, n);
+    EXPECT_TRUE(equal_short(a, std::string(a))) << n;
+    EXPECT_FALSE(equal_short(a, a + "x")) << n;
+    for (std::size_t i = 0; i < n; ++i) {
+      std::string b = a;
+      b[i] = static_cast<char>(b[i] ^ 0x01);
+      EXPECT_FALSE(equal_short(a, b)) << n << " at " << i;
+      EXPECT_FALSE(equal_short(b, a)) << n << " at " << i;
+    }
   }
 }
 
