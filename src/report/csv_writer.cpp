@@ -274,9 +274,7 @@ const std::string& CsvWriter::date_of(const StampParts& stamp) {
     std::size_t at = 0;
     bool same = true;
     for (std::size_t i = 0; i < 3 && same; ++i) {
-      // Date tokens are a few characters long: compared here, not by a library call.
-      same = tokens[i].size() == date_key_lengths_[i];
-      for (std::size_t k = 0; k < tokens[i].size() && same; ++k) same = tokens[i][k] == date_key_[at + k];
+      same = equal_short(tokens[i], std::string_view(date_key_.data() + at, date_key_lengths_[i]));
       at += date_key_lengths_[i];
     }
     if (same) return date_;
