@@ -16,10 +16,12 @@
 #include <string_view>
 #include <vector>
 
+#include "app/selection.h"
 #include "integrity/base64.h"
 #include "integrity/checksum.h"
 #include "log/numbers.h"
 #include "log/record_parser.h"
+#include "log/short_copy.h"
 #include "log/tokens.h"
 #include "../tests/reference.h"
 
@@ -39,6 +41,8 @@ void check_record_views(const kdk::UsageRecord& record, std::span<const char> bo
     check_inside(view, body);
   }
   check_inside(record.feature_key, record.feature_key_buffer);
+  check_inside(record.feature_name, record.feature_key_buffer);
+  check_inside(record.version_token, record.feature_key_buffer);
 }
 
 // The text between the leading group and the trailer (sequence number, line
@@ -79,6 +83,40 @@ void check_against_reference(std::string_view text, std::uint8_t selector) {
   if (kdk::to_int32(text) != kdk::reference::to_int32(text) ||
       kdk::to_uint32(text) != kdk::reference::to_uint32(text) ||
       kdk::to_int64(text) != kdk::reference::to_int64(text)) {
+    std::abort();
+  }
+  // The same conversions reading a short token's digits at once: the token
+  // behind eight bytes (taken from the selector) that must not count.
+  std::vector<char> behind(8, static_cast<char>(selector));
+  behind.insert(behind.end(), text.begin(), text.end());
+  const std::string_view readable(behind.data() + 8, text.size());
+  constexpr kdk::ReadableBefore kReadable;
+  if (kdk::to_int32(readable, kReadable) != kdk::reference::to_int32(text) ||
+      kdk::to_uint32(readable, kReadable) != kdk::reference::to_uint32(text) ||
+      kdk::to_int64(readable, kReadable) != kdk::reference::to_int64(text) ||
+      kdk::dash_or_int32(readable, -7, kReadable) != (text == "-" ? -7 : kdk::reference::to_int32(text))) {
+    std::abort();
+  }
+  // A plain number in Base64: exactly when the decoded text is 1 to 18 digits.
+  const std::string decoded = kdk::reference::base64_decode(text);
+  const bool plain = !decoded.empty() && decoded.size() <= 18 &&
+                     decoded.find_first_not_of("0123456789") == std::string::npos;
+  if (kdk::base64_plain_decimal(text) != (plain ? std::stoll(decoded) : -1)) std::abort();
+  // Word-wise comparison of the text's halves and of the text with itself.
+  const std::string_view front = text.substr(0, text.size() / 2);
+  const std::string_view back = text.substr(text.size() / 2, text.size() / 2);
+  if (kdk::equal_short(front, back) != (front == back) || !kdk::equal_short(text, readable)) {
+    std::abort();
+  }
+  // The stamp split at its fixed places against the plain split.
+  kdk::StampParts stamp;
+  const std::string_view stamp_text = text.substr(0, 26);
+  const std::vector<std::string_view> stamp_tokens = kdk::reference::tokens_of(stamp_text);
+  const bool split = kdk::split_stamp(stamp_text, stamp);
+  if (split != (stamp_tokens.size() >= 5)) std::abort();
+  if (split && (stamp.weekday != stamp_tokens[0] || stamp.month_name != stamp_tokens[1] ||
+                stamp.day != stamp_tokens[2] || stamp.time != stamp_tokens[3] ||
+                stamp.year != stamp_tokens[4])) {
     std::abort();
   }
 }

@@ -89,8 +89,10 @@ int parse_record_body(std::string_view text, UsageRecord& record, const LeadingG
   KeyBuilder key(record.feature_key_buffer);
   std::string_view status_token;
   std::size_t name_length;
+  std::size_t version_length;
   if (c.front() == 'v') {
     name_length = b.size();
+    version_length = c.size();
     record.seed_value = to_int64(a, in_body);
     key.append(b);
     key.append(c);
@@ -98,13 +100,21 @@ int parse_record_body(std::string_view text, UsageRecord& record, const LeadingG
   } else {
     record.seed_value = 0;
     name_length = a.size();
+    version_length = b.size();
     key.append(a);
     key.append(b);
     status_token = c;
   }
   record.feature_key = key.key();
-  record.feature_name = record.feature_key.substr(0, name_length);
-  record.version_token = record.feature_key.substr(name_length + 1);
+  // The key's split for the selection, when the key holds both tokens whole
+  // (a text longer than a line may have cut it).
+  if (record.feature_key.size() == name_length + 1 + version_length) {
+    record.feature_name = record.feature_key.substr(0, name_length);
+    record.version_token = record.feature_key.substr(name_length + 1);
+  } else {
+    record.feature_name = {};
+    record.version_token = {};
+  }
 
   record.status_code = to_uint32(status_token, in_body);
   if (record.status_code > max_status_of(log_version)) return -2;

@@ -346,6 +346,20 @@ TEST_F(RecordParserTest, FeatureKeyJoinsItsTokensOfEveryLength) {
   }
 }
 
+TEST_F(RecordParserTest, AKeyCutAtItsBufferCarriesNoSplit) {
+  // A text longer than any line: the key is cut inside the name, and the
+  // selection must split the cut key itself (it finds one token only).
+  const std::string name(600, 'n');
+  ASSERT_EQ(parse_tokens(with(plain_tokens(), kFeature, name)), 0);
+  EXPECT_EQ(record_.feature_key, name.substr(0, record_.feature_key_buffer.size()));
+  EXPECT_EQ(record_.feature_name, "");
+  EXPECT_EQ(record_.version_token, "");
+  // The next record's key is whole again.
+  ASSERT_EQ(parse_tokens(plain_tokens()), 0);
+  EXPECT_EQ(record_.feature_name, "solverx");
+  EXPECT_EQ(record_.version_token, "v2.1");
+}
+
 TEST(LeadingGroup, ReadsTwoLayoutNumbersAndTheVendorCode) {
   struct Case {
     std::string_view line;
