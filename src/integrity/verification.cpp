@@ -133,7 +133,11 @@ RecordLineParts split_record_line(std::string_view line) {
   parts.body = part(0, body_end);
   parts.chain_field =
       static_cast<std::uint32_t>(number_of_token<std::int64_t>(parts.chain_token.of(line)));
-  parts.line_checksum_token = to_uint32(parts.checksum_token.of(line));
+  // The checksum token ends far enough into the line to be read at once.
+  const std::string_view checksum_token = parts.checksum_token.of(line);
+  parts.line_checksum_token = parts.checksum_token.start + parts.checksum_token.length >= 8
+                                  ? to_uint32(checksum_token, ReadableBefore{})
+                                  : to_uint32(checksum_token);
   parts.sequence_number = number_of_token<std::int32_t>(sequence_token);
   return parts;
 }
