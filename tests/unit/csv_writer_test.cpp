@@ -159,7 +159,8 @@ std::string random_body(std::mt19937& rng, int log_version) {
     static const int edges[] = {0, 1, 9, 10, 11, 99, 100, 101, 999, 1000, -1, -9, -10, -11, -100};
     int value = std::uniform_int_distribution<int>(low, high)(rng);
     if (percent(rng) < 30) value = std::clamp(edges[percent(rng) % std::size(edges)], low, high);
-    return std::to_string(value);
+    // Now and then with a leading zero: read the same, written without it.
+    return (value >= 0 && percent(rng) < 10 ? "0" : "") + std::to_string(value);
   };
   // The last stamp starts with a tab, which the export drops and the
   // selection keeps in the weekday.
