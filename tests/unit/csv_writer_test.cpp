@@ -160,7 +160,9 @@ std::string random_body(std::mt19937& rng, int log_version) {
     int value = std::uniform_int_distribution<int>(low, high)(rng);
     if (percent(rng) < 30) value = std::clamp(edges[percent(rng) % std::size(edges)], low, high);
     // Now and then with a leading zero: read the same, written without it.
-    return (value >= 0 && percent(rng) < 10 ? "0" : "") + std::to_string(value);
+    std::string text = value >= 0 && percent(rng) < 10 ? "0" : "";
+    text += std::to_string(value);
+    return text;
   };
   // The last stamp starts with a tab, which the export drops and the
   // selection keeps in the weekday.
