@@ -147,10 +147,16 @@ class Scanner {
       case Selection::kSelected:
         break;
     }
-    if (csv_ != nullptr) csv_->write_csv_row(record_, log_version_, &tokens);
-    if (state_.statistics.add_record(record_, console_.out) == AddResult::kFull) {
-      return ScanEnd::kTableFull;
+    // An export prints no summary, so its records are not counted; their
+    // keys still fill the table as they would.
+    AddResult added;
+    if (csv_ != nullptr) {
+      csv_->write_csv_row(record_, log_version_, &tokens);
+      added = state_.statistics.add_key(record_, console_.out);
+    } else {
+      added = state_.statistics.add_record(record_, console_.out);
     }
+    if (added == AddResult::kFull) return ScanEnd::kTableFull;
     record_counter_ = wrapping_add(record_counter_, 1);
     return ScanEnd::kEndOfLog;
   }

@@ -26,8 +26,12 @@ std::uint64_t hash_key(std::string_view key) {
   }
   if (i < key.size()) {
     std::uint64_t word = 0;
-    for (std::size_t k = i; k < key.size(); ++k) {
-      word = (word << 8) | static_cast<unsigned char>(key[k]);
+    if (key.size() >= 8) {
+      std::memcpy(&word, key.data() + key.size() - 8, 8);  // the last eight, overlapping
+    } else {
+      for (std::size_t k = i; k < key.size(); ++k) {
+        word = (word << 8) | static_cast<unsigned char>(key[k]);
+      }
     }
     mix(word);
   }
@@ -98,12 +102,20 @@ void StatisticsTable::reset() {
 }
 
 AddResult StatisticsTable::add_record(const UsageRecord& record, Output& out) {
+  return add(record, out, true);
+}
+
+AddResult StatisticsTable::add_key(const UsageRecord& record, Output& out) {
+  return add(record, out, false);
+}
+
+AddResult StatisticsTable::add(const UsageRecord& record, Output& out, bool counted) {
   const std::string_view key = record.feature_key;
   std::size_t slot = hash_key(key) & (kSlotCount - 1);
   while (slots_[slot] != kEmptySlot) {
     FeatureEntry& entry = entries_[slots_[slot]];
     if (equal_short(entry.key(), key)) {
-      update_entry(entry, record);
+      if (counted) update_entry(entry, record);
       return AddResult::kAdded;
     }
     slot = (slot + 1) & (kSlotCount - 1);
@@ -120,7 +132,7 @@ AddResult StatisticsTable::add_record(const UsageRecord& record, Output& out) {
   const std::size_t length = std::min(key.size(), entry.key_text.size());
   std::memcpy(entry.key_text.data(), key.data(), length);
   entry.key_length = static_cast<std::uint16_t>(length);
-  create_entry(entry, record);
+  if (counted) create_entry(entry, record);
   slots_[slot] = static_cast<std::uint16_t>(count_);
   ++count_;
   return AddResult::kAdded;

@@ -45,11 +45,15 @@ class StatisticsTable {
   // all 1000 entries are taken, prints the four warning lines to `out` and
   // returns kFull; the record is then not counted.
   AddResult add_record(const UsageRecord& record, Output& out);
+  // The same for a record that is only exported: its key takes an entry
+  // (so the table fills as it would), nothing is counted.
+  AddResult add_key(const UsageRecord& record, Output& out);
 
   std::size_t count() const { return count_; }
   const FeatureEntry& entry(std::size_t index) const { return entries_[index]; }
 
  private:
+  AddResult add(const UsageRecord& record, Output& out, bool counted);
   // Open addressing over entry indexes; kEmptySlot marks a free slot.
   static constexpr std::size_t kSlotCount = 2048;
   static constexpr std::uint16_t kEmptySlot = 0xFFFF;

@@ -283,6 +283,29 @@ TEST_F(StatisticsTest, ThousandKeysFitAndTheNextOneIsRefused) {
   for (int i = 0; i < 1000; ++i) ASSERT_EQ(table_->entry(i).key(), keys[i]);
 }
 
+TEST_F(StatisticsTest, KeysAloneFillTheTableAsCountedRecordsDo) {
+  // An export enters only the keys: the same entries in the same order, the
+  // same refusal of the 1001st key, and nothing counted.
+  std::vector<std::string> keys;
+  for (int i = 0; i < 1001; ++i) keys.push_back("feature" + std::to_string(i) + " v1");
+  for (int i = 0; i < 1000; ++i) {
+    ASSERT_EQ(table_->add_key(record(i % 2 == 0 ? 0 : 2, "alice", keys[i]), out_), AddResult::kAdded);
+    ASSERT_EQ(table_->add_key(record(1, "alice", keys[i / 2]), out_), AddResult::kAdded);
+  }
+  EXPECT_EQ(table_->count(), 1000u);
+  EXPECT_EQ(out_.text(), "");
+  EXPECT_EQ(table_->add_key(record(1, "alice", keys[1000]), out_), AddResult::kFull);
+  EXPECT_EQ(out_.text(),
+            "*********************************************\n"
+            "Cannot proceed further.. Log File too long..\n"
+            "WARNING : Generating incomplete report...\n"
+            "*********************************************\n");
+  for (int i = 0; i < 1000; ++i) {
+    ASSERT_EQ(table_->entry(i).key(), keys[i]);
+    ASSERT_EQ(counters_of(table_->entry(i)), Counters{});
+  }
+}
+
 TEST_F(StatisticsTest, LongestKeyStoredWhole) {
   const std::string key = std::string(506, 'k') + " v1.0";  // 511 characters, a full line
   add(record(1, "alice", key));
