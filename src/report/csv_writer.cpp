@@ -268,9 +268,27 @@ void CsvWriter::add_integer(Integer value) {
   add_column(std::string_view(text, static_cast<std::size_t>(end - text)));
 }
 
+bool CsvWriter::pack_date(const StampParts& stamp, PackedDate& packed) {
+  const std::size_t day_length = stamp.day.size();
+  if (stamp.month_name.size() != 3 || day_length - 1 > 1 || stamp.year.size() != 4) return false;
+  std::uint64_t month = 0;
+  std::memcpy(&month, stamp.month_name.data(), 3);
+  const auto first = static_cast<unsigned char>(stamp.day[0]);
+  const auto second = static_cast<unsigned char>(stamp.day[day_length - 1]);
+  // The day's length in its own byte: "1" and "1" followed by a NUL differ.
+  packed.month_and_day = month | std::uint64_t{first} << 24 |
+                         std::uint64_t{day_length == 2 ? second : 0u} << 32 |
+                         std::uint64_t{day_length} << 40;
+  std::memcpy(&packed.year, stamp.year.data(), 4);
+  return true;
+}
+
 const std::string& CsvWriter::date_of(const StampParts& stamp) {
+  PackedDate packed;
+  const bool packs = pack_date(stamp, packed);
+  if (packs && packed_valid_ && packed == packed_date_) return date_;
   const std::string_view tokens[3] = {stamp.month_name, stamp.day, stamp.year};
-  if (date_valid_) {
+  if (!packs && date_valid_) {
     std::size_t at = 0;
     bool same = true;
     for (std::size_t i = 0; i < 3 && same; ++i) {
@@ -283,6 +301,8 @@ const std::string& CsvWriter::date_of(const StampParts& stamp) {
   platform::append_short_date(to_int32(stamp.year), to_int32(month_number(stamp.month_name)),
                               to_int32(stamp.day), date_);
   date_plain_ = is_plain_column(date_);
+  packed_valid_ = packs;
+  packed_date_ = packed;
   // Kept for the next rows when the three tokens fit the key.
   date_valid_ = tokens[0].size() + tokens[1].size() + tokens[2].size() <= date_key_.size();
   if (date_valid_) {

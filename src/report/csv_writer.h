@@ -88,6 +88,16 @@ class CsvWriter {
   std::array<char, 64> date_key_{};  // month name, day and year, one after the other
   std::size_t date_key_lengths_[3] = {0, 0, 0};
   bool date_valid_ = false;
+  // The same tokens of most stamps ("Jan", "1" or "16", "2019") in two words,
+  // compared at once; valid when date_ was made from such tokens.
+  struct PackedDate {
+    std::uint64_t month_and_day = 0;
+    std::uint32_t year = 0;
+    bool operator==(const PackedDate&) const = default;
+  };
+  static bool pack_date(const StampParts& stamp, PackedDate& packed);
+  PackedDate packed_date_;
+  bool packed_valid_ = false;
   bool date_plain_ = false;  // date_ needs no column work
   int columns_ = 0;        // columns in the current row
   std::atomic<bool> write_failed_{false};

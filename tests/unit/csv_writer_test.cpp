@@ -253,14 +253,20 @@ TEST(CsvWriter, EveryPlaceOfAQuotedByteIsSeen) {
 
 TEST(CsvWriter, DateFollowsEveryChangeOfTheStampsDate) {
   // The date column is kept while the date tokens stay the same: a change of
-  // any one of them, and a change back, gives the date again.
+  // any one of them, and a change back, gives the date again; also between
+  // tokens of the usual lengths (compared as two words) and others.
   LocaleGuard c_locale("C");
-  const char* const stamps[] = {"Thu Feb 14 09:30:00 2019", "Fri Feb 15 09:30:00 2019",
-                                "Thu Feb 14 10:00:00 2019", "Thu Mar 14 09:30:00 2019",
-                                "Thu Mar 14 09:30:00 2020", "Thu Feb 1 09:30:00 2019",
-                                "Thu Feb 14 09:30:00 2019"};
+  const char* const stamps[] = {
+      "Thu Feb 14 09:30:00 2019", "Fri Feb 15 09:30:00 2019",  "Thu Feb 14 10:00:00 2019",
+      "Thu Mar 14 09:30:00 2019", "Thu Mar 14 09:30:00 2020",  "Thu Feb 1 09:30:00 2019",
+      "Thu Feb 14 09:30:00 2019", "Thu Feb 015 09:30:00 2019", "Thu Feb 14 09:30:00 2019",
+      "Thu Feb 015 09:30:00 2019", "Thu Feb 015 09:30:00 2019", "Thu Feb 16 09:30:00 02019",
+      "Thu Feb 1 09:30:00 2019",  "Thu Feb 13 09:30:00 2019", "Thu Feb 1 09:30:00 2019"};
   const char* const dates[] = {"02/14/2019", "02/15/2019", "02/14/2019", "03/14/2019",
-                               "03/14/2020", "02/01/2019", "02/14/2019"};
+                               "03/14/2020", "02/01/2019", "02/14/2019", "02/15/2019",
+                               "02/14/2019", "02/15/2019", "02/15/2019", "02/16/2019",
+                               "02/01/2019", "02/13/2019", "02/01/2019"};
+  static_assert(std::size(stamps) == std::size(dates));
   std::vector<UsageRecord> records;
   for (const char* stamp : stamps) {
     UsageRecord r = base_record();
