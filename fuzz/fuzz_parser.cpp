@@ -60,7 +60,7 @@ std::string_view body_of(std::string_view line, const kdk::LeadingGroup& group, 
   return body;
 }
 
-// The fast checksum, decoder, token split and number conversions agree with the plain
+// The fast checksum, decoder, token splits and number conversions agree with the plain
 // statements of the format on a NUL-free text.
 void check_against_reference(std::string_view text, std::uint8_t selector) {
   for (const std::uint32_t variant : {1u, static_cast<std::uint32_t>(selector)}) {
@@ -80,6 +80,14 @@ void check_against_reference(std::string_view text, std::uint8_t selector) {
   kdk::Tokenizer tokenizer(text);
   for (std::string_view token; tokenizer.next(token);) tokens.push_back(token);
   if (tokens != kdk::reference::tokens_of(text)) std::abort();
+  for (const kdk::MarkPath path : {kdk::MarkPath::kPortable, kdk::MarkPath::kAvx512}) {
+    kdk::TokenMarks marks;
+    if (!kdk::mark_path_available(path) || !marks.mark_as(path, text)) continue;
+    kdk::MaskedTokenizer masked(text, marks);
+    std::vector<std::string_view> marked;
+    for (std::string_view token; masked.next(token);) marked.push_back(token);
+    if (marked != tokens) std::abort();
+  }
   if (kdk::to_int32(text) != kdk::reference::to_int32(text) ||
       kdk::to_uint32(text) != kdk::reference::to_uint32(text) ||
       kdk::to_int64(text) != kdk::reference::to_int64(text)) {

@@ -6,6 +6,10 @@
 #include <emmintrin.h>
 #define KDK_TOKENS_SSE2 1
 #endif
+#if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
+#include <immintrin.h>
+#define KDK_TOKENS_AVX512 1
+#endif
 
 namespace kdk {
 namespace {
@@ -34,6 +38,27 @@ std::uint64_t space_bits(const char* text, std::size_t start, std::size_t count)
   return bits;
 }
 
+#if KDK_TOKENS_AVX512
+// The space bits of a whole text, one mask word per 64 characters at once;
+// the last group read under a mask, so nothing past the text is read.
+__attribute__((target("avx512f,avx512bw"))) void space_words_avx512(const char* text,
+                                                                   std::size_t n,
+                                                                   std::uint64_t* words) {
+  const __m512i space = _mm512_set1_epi8(' ');
+  for (std::size_t start = 0, w = 0; start < n; start += 64, ++w) {
+    const std::size_t count = n - start < 64 ? n - start : 64;
+    const __mmask64 present = count == 64 ? ~__mmask64{0} : (__mmask64{1} << count) - 1;
+    words[w] = _mm512_mask_cmpeq_epi8_mask(present, _mm512_maskz_loadu_epi8(present, text + start), space);
+  }
+}
+
+bool has_avx512bw() {
+  static const bool supported =
+      __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+  return supported;
+}
+#endif
+
 }  // namespace
 
 std::uint64_t space_mask(std::string_view text) {
@@ -57,7 +82,28 @@ std::size_t last_spaces(std::string_view text, std::span<std::size_t> at) {
   return found;
 }
 
+bool mark_path_available(MarkPath path) {
+  switch (path) {
+    case MarkPath::kPortable:
+      return true;
+    case MarkPath::kAvx512:
+#if KDK_TOKENS_AVX512
+      return has_avx512bw();
+#else
+      return false;
+#endif
+  }
+  return false;
+}
+
 bool TokenMarks::mark(std::string_view text) {
+#if KDK_TOKENS_AVX512
+  if (has_avx512bw()) return mark_as(MarkPath::kAvx512, text);
+#endif
+  return mark_as(MarkPath::kPortable, text);
+}
+
+bool TokenMarks::mark_as(MarkPath path, std::string_view text) {
   const std::size_t n = text.size();
   if (n > kMaskChars) {
     words = 0;
@@ -68,9 +114,17 @@ bool TokenMarks::mark(std::string_view text) {
   // Bit i set: text[i] is a space. Places past the end count as spaces, so
   // that the last token ends there.
   std::array<std::uint64_t, kWords> spaces;
-  for (std::size_t w = 0; w < words; ++w) {
-    const std::size_t start = w * kWordBits;
-    spaces[w] = space_bits(p, start, std::min(kWordBits, n - start));
+#if KDK_TOKENS_AVX512
+  if (path == MarkPath::kAvx512) {
+    space_words_avx512(p, n, spaces.data());
+  } else
+#endif
+  {
+    (void)path;
+    for (std::size_t w = 0; w < words; ++w) {
+      const std::size_t start = w * kWordBits;
+      spaces[w] = space_bits(p, start, std::min(kWordBits, n - start));
+    }
   }
   if (n % kWordBits != 0) spaces[words - 1] |= ~std::uint64_t{0} << (n % kWordBits);
 

@@ -81,6 +81,12 @@ std::size_t last_spaces(std::string_view text, std::span<std::size_t> at);
 // masks cover a line of the log (kMaskChars); a longer text is split by the
 // plain tokenizer. The marks depend on the text alone, so they can be made
 // ahead (by a reader thread) and used later on the same text.
+// The ways marks can be made: 16 characters at a time on any processor, 64
+// with AVX-512. TokenMarks::mark takes the fastest the processor has; each
+// can be asked for by name for testing.
+enum class MarkPath { kPortable, kAvx512 };
+bool mark_path_available(MarkPath path);
+
 struct TokenMarks {
   static constexpr std::size_t kMaskChars = 512;
   static constexpr std::size_t kWordBits = 64;
@@ -89,6 +95,8 @@ struct TokenMarks {
   // Marks the tokens of `text`; false (nothing marked) for a text longer
   // than kMaskChars.
   bool mark(std::string_view text);
+  // The same along `path`, which must be available.
+  bool mark_as(MarkPath path, std::string_view text);
 
   std::size_t words = 0;  // mask words in use
   std::array<std::uint64_t, kWords> firsts;

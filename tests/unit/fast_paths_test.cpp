@@ -356,6 +356,16 @@ TEST(FastTokens, MatchThePlainSplitOnRandomTexts) {
     const std::vector<std::string_view> plain = plain_tokens(text);
     ASSERT_EQ(tokens_by<Tokenizer>(text), plain) << text;
     ASSERT_EQ(tokens_by<MaskedTokenizer>(text), plain) << text;
+    // Marks made ahead, along every path this processor has.
+    for (const MarkPath path : {MarkPath::kPortable, MarkPath::kAvx512}) {
+      if (!mark_path_available(path)) continue;
+      TokenMarks marks;
+      if (!marks.mark_as(path, text)) continue;  // longer than the masks
+      MaskedTokenizer masked(text, marks);
+      std::vector<std::string_view> tokens;
+      for (std::string_view token; masked.next(token);) tokens.push_back(token);
+      ASSERT_EQ(tokens, plain) << text;
+    }
   }
 }
 
