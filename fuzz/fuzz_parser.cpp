@@ -68,6 +68,16 @@ void check_against_reference(std::string_view text, std::uint8_t selector) {
       std::abort();
     }
   }
+  {
+    const std::string_view half = text.substr(text.size() / 2);
+    std::uint32_t sum_text = 0;
+    std::uint32_t sum_half = 0;
+    kdk::line_checksum_pair(text, half, selector, sum_text, sum_half);
+    if (sum_text != kdk::reference::line_checksum(text, selector) ||
+        sum_half != kdk::reference::line_checksum(half, selector)) {
+      std::abort();
+    }
+  }
   if (!text.empty()) {
     std::vector<char> buffer(text.begin(), text.end());
     const long n = kdk::base64_decode_in_place(buffer);

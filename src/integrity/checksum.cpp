@@ -150,10 +150,79 @@ KDK_CHECKSUM_INLINE std::uint32_t checksum_of(std::string_view text, std::uint32
   }
 }
 
+// The chain of one text whose counted values are all at hand: its segments
+// one step at a time, so that two texts' chains can be interleaved.
+struct Chain {
+  const std::uint8_t* values;  // counted values, zeros after the last
+  std::size_t count;
+  std::uint32_t perturb;
+  std::uint32_t sum = 0;
+  std::uint32_t rotation = 1;
+  std::size_t segment = 0;
+  std::size_t at = 0;
+
+  // One whole segment and its fold; false (nothing done) when fewer values
+  // than a segment are left.
+  KDK_CHECKSUM_INLINE bool step() {
+    const bool short_segment = segment == kSegments - 1;
+    const std::size_t length = short_segment ? kWeights.size() % kFoldEvery : kFoldEvery;
+    if (count - at < length) return false;
+    sum += segment_sum(values + at, segment) - perturb * static_cast<std::uint32_t>(length);
+    at += length;
+    if (short_segment) {
+      segment = 0;
+    } else {
+      ++segment;
+      rotation = (perturb * rotation) % 13u + 1u;
+      sum = fold(sum, rotation);
+    }
+    return true;
+  }
+  // The unfinished segment at the end, which no fold follows.
+  KDK_CHECKSUM_INLINE std::uint32_t finish() const {
+    const std::size_t rest = count - at;
+    return rest > 0 ? sum + segment_sum(values + at, segment) - perturb * static_cast<std::uint32_t>(rest)
+                    : sum;
+  }
+};
+
+// Two texts of at most one chunk each: a fold waits for the one before it,
+// so one chain alone leaves the processor idle; two run side by side.
+KDK_CHECKSUM_INLINE void checksum_pair_of(std::string_view a, std::string_view b,
+                                          std::uint32_t variant, std::uint32_t& sum_a,
+                                          std::uint32_t& sum_b) {
+  std::uint8_t values_a[kChunkBytes + kCountedValuesSlack + kSegmentLanes];
+  std::uint8_t values_b[kChunkBytes + kCountedValuesSlack + kSegmentLanes];
+  const auto pack = [](std::string_view text, std::uint8_t* values) {
+    const std::size_t n =
+        pack_counted_values(reinterpret_cast<const unsigned char*>(text.data()), text.size(), values);
+    std::fill_n(values + n, kSegmentLanes, std::uint8_t{0});
+    return n;
+  };
+  const std::uint32_t perturb = variant % 99u;
+  Chain first{values_a, pack(a, values_a), perturb};
+  Chain second{values_b, pack(b, values_b), perturb};
+  while (first.step() & second.step()) {
+  }
+  while (first.step()) {
+  }
+  while (second.step()) {
+  }
+  sum_a = first.finish();
+  sum_b = second.finish();
+}
+
 #if KDK_CHECKSUM_BMI2
 __attribute__((target("bmi2"))) std::uint32_t checksum_bmi2(std::string_view text,
                                                            std::uint32_t variant) {
   return checksum_of(text, variant);
+}
+
+__attribute__((target("bmi2"))) void checksum_pair_bmi2(std::string_view a, std::string_view b,
+                                                       std::uint32_t variant,
+                                                       std::uint32_t& sum_a,
+                                                       std::uint32_t& sum_b) {
+  checksum_pair_of(a, b, variant, sum_a, sum_b);
 }
 
 bool has_bmi2() {
@@ -184,6 +253,28 @@ std::uint32_t line_checksum_as(ChecksumPath path, std::string_view text, std::ui
 #endif
   (void)path;
   return checksum_of(text, variant);
+}
+
+void line_checksum_pair_as(ChecksumPath path, std::string_view a, std::string_view b,
+                           std::uint32_t variant, std::uint32_t& sum_a, std::uint32_t& sum_b) {
+  // A text longer than a line (never one of the log's) goes on its own.
+  if (a.size() > kChunkBytes || b.size() > kChunkBytes) {
+    sum_a = line_checksum_as(path, a, variant);
+    sum_b = line_checksum_as(path, b, variant);
+    return;
+  }
+#if KDK_CHECKSUM_BMI2
+  if (path == ChecksumPath::kBmi2) return checksum_pair_bmi2(a, b, variant, sum_a, sum_b);
+#endif
+  checksum_pair_of(a, b, variant, sum_a, sum_b);
+}
+
+void line_checksum_pair(std::string_view a, std::string_view b, std::uint32_t variant,
+                        std::uint32_t& sum_a, std::uint32_t& sum_b) {
+#if KDK_CHECKSUM_BMI2
+  if (has_bmi2()) return line_checksum_pair_as(ChecksumPath::kBmi2, a, b, variant, sum_a, sum_b);
+#endif
+  line_checksum_pair_as(ChecksumPath::kPlain, a, b, variant, sum_a, sum_b);
 }
 
 std::uint32_t line_checksum(std::string_view text, std::uint32_t variant) {

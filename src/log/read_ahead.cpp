@@ -111,6 +111,14 @@ bool PieceSource::fill(Block& block, const Block& previous) {
   // The body marks are made when asked for, or while the reader is ahead:
   // from the time it has to wait for room until the scan has to wait for it.
   const bool mark_bodies = with_bodies_ || ahead_;
+  // Checksums are worked out two lines at a time: a line waits here for the
+  // next one that needs its checksum.
+  constexpr std::size_t kNoEntry = kBlockEntries;
+  std::size_t unpaired = kNoEntry;
+  const auto check_text = [&block, bytes](std::size_t index) {
+    const Entry& e = block.entries[index];
+    return e.ahead.parts.check_text.of(std::string_view(bytes + e.offset, e.length));
+  };
   NextByte nul(bytes, size, '\0');
   NextByte hash(bytes, size, kMarkerHash);
   std::size_t at = 0;
@@ -141,7 +149,13 @@ bool PieceSource::fill(Block& block, const Block& previous) {
       const std::string_view text(bytes + at, text_length);
       LineAhead& ahead = entry.ahead;
       ahead.parts = split_record_line(text);
-      ahead.checksum = line_checksum(ahead.parts.check_text.of(text), kChecksumVariant);
+      if (unpaired == kNoEntry) {
+        unpaired = block.entry_count - 1;
+      } else {
+        line_checksum_pair(check_text(unpaired), ahead.parts.check_text.of(text), kChecksumVariant,
+                           block.entries[unpaired].ahead.checksum, ahead.checksum);
+        unpaired = kNoEntry;
+      }
       ahead.body_marks = nullptr;
       if (mark_bodies) {
         // The parse reads the body after its stamp, when it is that long.
@@ -153,6 +167,9 @@ bool PieceSource::fill(Block& block, const Block& previous) {
       }
     }
     at += bounds.consumed;
+  }
+  if (unpaired != kNoEntry) {
+    block.entries[unpaired].ahead.checksum = line_checksum(check_text(unpaired), kChecksumVariant);
   }
   left_at_ = at;
   left_count_ = size - at;

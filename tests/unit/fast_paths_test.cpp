@@ -68,6 +68,33 @@ TEST(FastChecksum, MatchesThePlainAlgorithmOnRandomTexts) {
   }
 }
 
+TEST(FastChecksum, PairsMatchTheirTextsOneByOne) {
+  // Two texts at once: of any lengths against each other (so that either
+  // chain of folds ends first, and one is longer than the paired reading
+  // takes), either one empty, and sums narrower than their rotations.
+  std::mt19937 rng(31);
+  std::uniform_int_distribution<std::size_t> length(0, 700);
+  for (int round = 0; round < 3000; ++round) {
+    std::string a = random_text(rng, length(rng));
+    std::string b = round % 10 == 0 ? std::string() : random_text(rng, length(rng));
+    if (round % 10 == 1) a.assign(200, '\0'), a[round % 20] = '\x01';
+    if (round % 2 == 1) std::swap(a, b);
+    const std::uint32_t variant = round % 7 == 0 ? static_cast<std::uint32_t>(rng()) : 1u;
+    const std::uint32_t expected_a = reference::line_checksum(a, variant);
+    const std::uint32_t expected_b = reference::line_checksum(b, variant);
+    std::uint32_t sum_a = 0;
+    std::uint32_t sum_b = 0;
+    line_checksum_pair(a, b, variant, sum_a, sum_b);
+    ASSERT_EQ(sum_a, expected_a) << "lengths " << a.size() << " " << b.size();
+    ASSERT_EQ(sum_b, expected_b) << "lengths " << a.size() << " " << b.size();
+    for (const ChecksumPath path : checksum_paths()) {
+      line_checksum_pair_as(path, a, b, variant, sum_a, sum_b);
+      ASSERT_EQ(sum_a, expected_a) << "path " << static_cast<int>(path);
+      ASSERT_EQ(sum_b, expected_b) << "path " << static_cast<int>(path);
+    }
+  }
+}
+
 TEST(FastChecksum, MatchesAroundSegmentAndRunBoundaries) {
   // Counted lengths next to every fold (multiples of 14), the short segment
   // at 196..200, a second run of 200 and the 512-byte input chunks, with and
