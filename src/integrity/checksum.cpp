@@ -202,8 +202,29 @@ KDK_CHECKSUM_INLINE void checksum_pair_of(std::string_view a, std::string_view b
   const std::uint32_t perturb = variant % 99u;
   Chain first{values_a, pack(a, values_a), perturb};
   Chain second{values_b, pack(b, values_b), perturb};
-  while (first.step() & second.step()) {
+  // While both have segments left they are at the same place, segment and
+  // rotation, so those are kept once.
+  const std::size_t both = std::min(first.count, second.count);
+  for (;;) {
+    const bool short_segment = first.segment == kSegments - 1;
+    const std::size_t length = short_segment ? kWeights.size() % kFoldEvery : kFoldEvery;
+    if (both - first.at < length) break;
+    const std::uint32_t removed = perturb * static_cast<std::uint32_t>(length);
+    first.sum += segment_sum(first.values + first.at, first.segment) - removed;
+    second.sum += segment_sum(second.values + first.at, first.segment) - removed;
+    first.at += length;
+    if (short_segment) {
+      first.segment = 0;
+    } else {
+      ++first.segment;
+      first.rotation = (perturb * first.rotation) % 13u + 1u;
+      first.sum = fold(first.sum, first.rotation);
+      second.sum = fold(second.sum, first.rotation);
+    }
   }
+  second.at = first.at;
+  second.segment = first.segment;
+  second.rotation = first.rotation;
   while (first.step()) {
   }
   while (second.step()) {
