@@ -161,7 +161,8 @@ bool PieceSource::fill(Block& block, const Block& previous) {
         // The parse reads the body after its stamp, when it is that long.
         const std::string_view body = ahead.parts.body.of(text);
         TokenMarks& marks = block.marks[block.entry_count - 1];
-        if (body.size() >= kStampChars && marks.mark(body.substr(kStampChars))) {
+        // For an export (every body marked) the marks also note a plain text.
+        if (body.size() >= kStampChars && marks.mark(body.substr(kStampChars), with_bodies_)) {
           ahead.body_marks = &marks;
         }
       }

@@ -77,6 +77,7 @@ int parse_record_body(std::string_view text, UsageRecord& record, const LeadingG
   const std::string_view after_stamp = text.substr(kStampChars);
   MaskedTokenizer tokens = marks != nullptr ? MaskedTokenizer(after_stamp, *marks)
                                             : MaskedTokenizer(after_stamp);
+  record.plain_after_stamp = tokens.marks() != nullptr && tokens.marks()->plain;
   std::string_view t;
   const int decision = record_layout > 0 ? record_layout : group.first_layout_number;
   const bool encoded_numbers = decision == kLayoutEncodedFields;

@@ -39,17 +39,44 @@ std::uint64_t space_bits(const char* text, std::size_t start, std::size_t count)
 }
 
 #if KDK_TOKENS_AVX512
+// For each low four bits, the one of LF, CR, '"' and ',' that has them, or
+// 0x80; the same for each of the four 16-byte lanes a lookup works in.
+constexpr std::array<char, 64> make_specials_by_low_bits() {
+  std::array<char, 64> table{};
+  for (std::size_t i = 0; i < table.size(); ++i) table[i] = static_cast<char>(0x80);
+  for (const char special : {'\n', '\r', '"', ','}) {
+    for (std::size_t lane = 0; lane < 64; lane += 16) table[lane + (special & 0x0F)] = special;
+  }
+  return table;
+}
+constexpr std::array<char, 64> kSpecialsByLowBits = make_specials_by_low_bits();
+
 // The space bits of a whole text, one mask word per 64 characters at once;
-// the last group read under a mask, so nothing past the text is read.
-__attribute__((target("avx512f,avx512bw"))) void space_words_avx512(const char* text,
+// the last group read under a mask, so nothing past the text is read. With
+// `note_plain`, the same characters are tested for the bytes an export
+// quotes or converts (the result: none).
+__attribute__((target("avx512f,avx512bw"))) bool space_words_avx512(const char* text,
                                                                    std::size_t n,
-                                                                   std::uint64_t* words) {
+                                                                   std::uint64_t* words,
+                                                                   bool note_plain) {
   const __m512i space = _mm512_set1_epi8(' ');
+  // LF, CR, '"' and ',' differ in their low four bits: each byte is compared
+  // with the one of them that has its low bits (0x80 where none has: no
+  // ASCII byte equals it; a byte from 0x80 up looks up 0 and is caught by
+  // its high bit).
+  const __m512i specials = _mm512_loadu_si512(kSpecialsByLowBits.data());
+  __mmask64 special = 0;
   for (std::size_t start = 0, w = 0; start < n; start += 64, ++w) {
     const std::size_t count = n - start < 64 ? n - start : 64;
     const __mmask64 present = count == 64 ? ~__mmask64{0} : (__mmask64{1} << count) - 1;
-    words[w] = _mm512_mask_cmpeq_epi8_mask(present, _mm512_maskz_loadu_epi8(present, text + start), space);
+    const __m512i bytes = _mm512_maskz_loadu_epi8(present, text + start);
+    words[w] = _mm512_mask_cmpeq_epi8_mask(present, bytes, space);
+    if (note_plain) {
+      special |= _mm512_cmpeq_epi8_mask(bytes, _mm512_shuffle_epi8(specials, bytes)) |
+                 _mm512_movepi8_mask(bytes);
+    }
   }
+  return note_plain && special == 0;  // bytes past the text were loaded as 0: none counts
 }
 
 bool has_avx512bw() {
@@ -96,17 +123,18 @@ bool mark_path_available(MarkPath path) {
   return false;
 }
 
-bool TokenMarks::mark(std::string_view text) {
+bool TokenMarks::mark(std::string_view text, bool note_plain) {
 #if KDK_TOKENS_AVX512
-  if (has_avx512bw()) return mark_as(MarkPath::kAvx512, text);
+  if (has_avx512bw()) return mark_as(MarkPath::kAvx512, text, note_plain);
 #endif
-  return mark_as(MarkPath::kPortable, text);
+  return mark_as(MarkPath::kPortable, text, note_plain);
 }
 
-bool TokenMarks::mark_as(MarkPath path, std::string_view text) {
+bool TokenMarks::mark_as(MarkPath path, std::string_view text, bool note_plain) {
   const std::size_t n = text.size();
   if (n > kMaskChars) {
     words = 0;
+    plain = false;
     return false;
   }
   words = (n + kWordBits - 1) / kWordBits;
@@ -116,11 +144,13 @@ bool TokenMarks::mark_as(MarkPath path, std::string_view text) {
   std::array<std::uint64_t, kWords> spaces;
 #if KDK_TOKENS_AVX512
   if (path == MarkPath::kAvx512) {
-    space_words_avx512(p, n, spaces.data());
+    plain = space_words_avx512(p, n, spaces.data(), note_plain);
   } else
 #endif
   {
     (void)path;
+    (void)note_plain;
+    plain = false;  // not known
     for (std::size_t w = 0; w < words; ++w) {
       const std::size_t start = w * kWordBits;
       spaces[w] = space_bits(p, start, std::min(kWordBits, n - start));

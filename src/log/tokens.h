@@ -94,13 +94,19 @@ struct TokenMarks {
 
   // Marks the tokens of `text`; false (nothing marked) for a text longer
   // than kMaskChars.
-  bool mark(std::string_view text);
+  // With `note_plain`, also notes `plain` where the path can.
+  bool mark(std::string_view text, bool note_plain = false);
   // The same along `path`, which must be available.
-  bool mark_as(MarkPath path, std::string_view text);
+  bool mark_as(MarkPath path, std::string_view text, bool note_plain = false);
 
   std::size_t words = 0;  // mask words in use
   std::array<std::uint64_t, kWords> firsts;
   std::array<std::uint64_t, kWords> lasts;
+  // True when the text is known to hold no byte that an export quotes or
+  // converts (a comma, a double quote, CR, LF, 0x80 and up): the AVX-512
+  // marks find that on the way when asked; false when it holds one, or
+  // nobody looked.
+  bool plain = false;
 };
 
 class MaskedTokenizer {
@@ -113,6 +119,9 @@ class MaskedTokenizer {
   MaskedTokenizer(std::string_view text, const TokenMarks& marks);
   MaskedTokenizer(const MaskedTokenizer&) = delete;  // may point at its own marks
   MaskedTokenizer& operator=(const MaskedTokenizer&) = delete;
+
+  // The marks the tokens come from; null for a text longer than the masks.
+  const TokenMarks* marks() const { return marks_; }
 
   bool next(std::string_view& token) {
     if (marks_ == nullptr) return plain_.next(token);

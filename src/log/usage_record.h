@@ -39,6 +39,10 @@ struct UsageRecord {
   // The body the text fields were read from (they all lie inside it); empty
   // for a record put together otherwise.
   std::string_view source_text;
+  // True when the parser learnt that the body after its stamp holds no byte
+  // that an export quotes or converts; false when it holds one, or the
+  // parser did not learn it.
+  bool plain_after_stamp = false;
 
   // Feature name, version token and, from the capacity toolkit version on,
   // the capacity flag and capacity tokens, joined by single spaces. A line

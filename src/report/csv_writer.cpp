@@ -74,7 +74,7 @@ bool has_avx512bw() {
 // eight; a whole record body 64 at a time with AVX-512.
 bool is_plain_column(std::string_view text) {
 #if KDK_CSV_AVX512
-  if (text.size() >= 64 && has_avx512bw()) return is_plain_avx512(text);
+  if (text.size() >= 16 && has_avx512bw()) return is_plain_avx512(text);
 #endif
   std::size_t i = 0;
 #if KDK_CSV_SSE2
@@ -332,8 +332,13 @@ int CsvWriter::write_csv_row(const UsageRecord& record, int log_version,
   }
   const std::string& date = date_of(stamp);
   const std::string_view source = record.source_text;
+  // The parser may have learnt that all but the stamp is plain.
+  const bool plain_source =
+      record.plain_after_stamp && source.size() >= kStampChars
+          ? is_plain_column(source.substr(0, kStampChars))
+          : is_plain_column(source);
   if (ascii_compatible_ && date_plain_ && date.size() <= kLongestDate && !source.empty() &&
-      source.size() <= kMaxReadChars && is_plain_column(source)) {
+      source.size() <= kMaxReadChars && plain_source) {
     write_plain_row(record, log_version, key, stamp);
   } else {
     const bool details = has_exported_status_details(record.status_code);

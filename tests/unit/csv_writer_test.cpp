@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "log/log_format.h"
 #include "log/record_parser.h"
+#include "log/tokens.h"
 
 namespace kdk {
 namespace {
@@ -164,11 +166,13 @@ std::string random_body(std::mt19937& rng, int log_version) {
     text += std::to_string(value);
     return text;
   };
-  // The last stamp starts with a tab, which the export drops and the
-  // selection keeps in the weekday.
+  // The fourth stamp starts with a tab, which the export drops and the
+  // selection keeps in the weekday; the last one's weekday is quoted while
+  // the rest of its body may need nothing.
   const char* const stamps[] = {"Tue Jan  1 02:48:47 2019  ", "Wed Jan 16 21:57:49 2019  ",
-                                "Fri Mar  1 00:00:00 2024  ", "\tSat Mar  2 00:00:00 2024 "};
-  std::string body = stamps[percent(rng) % 4];
+                                "Fri Mar  1 00:00:00 2024  ", "\tSat Mar  2 00:00:00 2024 ",
+                                "T\"u Jan  1 02:48:47 2019  "};
+  std::string body = stamps[percent(rng) % 5];
   if (percent(rng) < 50) body += number(0, 2000000000) + " ";
   body += word(20) + (percent(rng) < 10 ? " v " : " v" + number(0, 99) + "." + number(0, 9) + " ");
   body += number(0, log_version >= 2 ? 19 : 7) + " " + number(0, 99999) + " " +
@@ -197,8 +201,11 @@ std::string random_body(std::mt19937& rng, int log_version) {
 
 TEST(CsvWriter, PlainRowsMatchTheTestedColumns) {
   // Rows written straight from a plain source text against the same rows
-  // written column by column, over many random records and every log version.
+  // written column by column, over many random records and every log version;
+  // every other record parsed with marks made ahead that note a plain text
+  // after the stamp, as an export's reader makes them.
   LocaleGuard c_locale("C");
+  TokenMarks marks;
   std::mt19937 rng(1234);
   for (const int log_version : {0, 1, 2}) {
     std::vector<std::string> bodies;
@@ -210,7 +217,10 @@ TEST(CsvWriter, PlainRowsMatchTheTestedColumns) {
     while (bodies.size() < 4000) {
       bodies.push_back(random_body(rng, log_version));
       UsageRecord& r = records.emplace_back();
-      if (parse_record_body(bodies.back(), r, group, 1, log_version) != 0) {
+      const std::string_view body = bodies.back();
+      const bool ahead = bodies.size() % 2 == 0 && body.size() >= kStampChars &&
+                         marks.mark(body.substr(kStampChars), true);
+      if (parse_record_body(body, r, group, 1, log_version, ahead ? &marks : nullptr) != 0) {
         bodies.pop_back();
         records.pop_back();
       }

@@ -396,6 +396,36 @@ TEST(FastTokens, MatchThePlainSplitOnRandomTexts) {
   }
 }
 
+TEST(FastTokens, MarksKnowATextWithoutBytesAnExportQuotes) {
+  // One comma, double quote, CR, LF or byte from 0x80 up at each place of
+  // texts of one to three mask words (and bytes that share their low four
+  // bits, which are plain): the AVX-512 marks see it; the portable ones
+  // never claim to know.
+  const std::string base = std::string(150, 'a') + " b";
+  for (std::size_t length : {1u, 63u, 64u, 65u, 130u, 152u}) {
+    const std::string clean = base.substr(0, length);
+    for (std::size_t at = 0; at <= length; ++at) {
+      for (const char special : {',', '"', '\r', '\n', '\x80', '\xFF', '\xAC', '\t', '\x1A', '\x00',
+                                 '<', '2', 'l', 'r'}) {
+        std::string text = clean;
+        if (at < length) text[at] = special;
+        const bool plain = at == length || (static_cast<unsigned char>(special) < 0x80 &&
+                                                special != ',' && special != '"' &&
+                                                special != '\r' && special != '\n');
+        for (const MarkPath path : {MarkPath::kPortable, MarkPath::kAvx512}) {
+          if (!mark_path_available(path)) continue;
+          TokenMarks marks;
+          ASSERT_TRUE(marks.mark_as(path, text, true));
+          ASSERT_EQ(marks.plain, path == MarkPath::kAvx512 && plain)
+              << "length " << length << " at " << at << " byte " << int(special);
+          ASSERT_TRUE(marks.mark_as(path, text));
+          ASSERT_FALSE(marks.plain);  // not asked for
+        }
+      }
+    }
+  }
+}
+
 // The parts of a record line found step by step: the three leading tokens,
 // then the trailer after the group's length plus three separators, cut at the
 // last space twice.
