@@ -92,7 +92,12 @@ void check_against_reference(std::string_view text, std::uint8_t selector) {
   if (tokens != kdk::reference::tokens_of(text)) std::abort();
   for (const kdk::MarkPath path : {kdk::MarkPath::kPortable, kdk::MarkPath::kAvx512}) {
     kdk::TokenMarks marks;
-    if (!kdk::mark_path_available(path) || !marks.mark_as(path, text)) continue;
+    if (!kdk::mark_path_available(path) || !marks.mark_as(path, text, true)) continue;
+    // A text noted plain holds no byte an export quotes or converts.
+    if (marks.plain && text.find_first_of(",\"\r\n") != std::string_view::npos) std::abort();
+    for (const char c : text) {
+      if (marks.plain && static_cast<unsigned char>(c) >= 0x80) std::abort();
+    }
     kdk::MaskedTokenizer masked(text, marks);
     std::vector<std::string_view> marked;
     for (std::string_view token; masked.next(token);) marked.push_back(token);
