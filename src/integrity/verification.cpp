@@ -1,5 +1,7 @@
 #include "integrity/verification.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
 
@@ -77,6 +79,29 @@ std::uint32_t seed_from_decoded_body(std::string_view check_text) {
   return seed_chain_value(to_int64(seed));
 }
 
+// The line's first three tokens, read from one mask of the spaces of its
+// first 64 characters when they end inside them (the leading group is a
+// few characters long), else token by token.
+bool leading_tokens(std::string_view line, std::string_view (&group)[3]) {
+  const std::size_t window = std::min<std::size_t>(line.size(), 64);
+  const std::uint64_t inside = window == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << window) - 1;
+  const std::uint64_t chars = ~space_mask(line) & inside;
+  std::uint64_t firsts = chars & ~(chars << 1);
+  // A token's last character is followed by a space inside the window, or
+  // ends the line.
+  const std::uint64_t known_end = window == line.size() ? inside : inside >> 1;
+  std::uint64_t lasts = chars & ~(chars >> 1) & known_end;
+  for (std::string_view& token : group) {
+    if (firsts == 0 || lasts == 0) return first_tokens(line, group);
+    const auto first = static_cast<std::size_t>(std::countr_zero(firsts));
+    const auto last = static_cast<std::size_t>(std::countr_zero(lasts));
+    token = line.substr(first, last + 1 - first);
+    firsts &= firsts - 1;
+    lasts &= lasts - 1;
+  }
+  return true;
+}
+
 // `piece` lies inside `line`, or is empty.
 LinePart part_of(std::string_view line, std::string_view piece) {
   if (piece.empty()) return {};
@@ -98,7 +123,7 @@ RecordLineParts split_record_line(std::string_view line) {
   // The trailer follows the leading group, located by the lengths of its
   // tokens (as if single spaces separated them).
   std::size_t offset = 0;
-  if (first_tokens(line, group)) {
+  if (leading_tokens(line, group)) {
     parts.has_leading_group = true;
     parts.first_layout_number = to_int32(group[0]);
     parts.second_layout_number = to_int32(group[1]);

@@ -517,5 +517,22 @@ TEST(FastLineParts, MatchThePlainSplitOnRandomLines) {
   }
 }
 
+TEST(FastLineParts, LeadingGroupAroundTheEndOfItsWindow) {
+  // The group's tokens are read from the spaces of the first 64 characters:
+  // a third token that ends just before, at or after the 64th, with the line
+  // ending there or going on.
+  for (std::size_t end = 56; end <= 72; ++end) {
+    for (const char* rest : {"", " ", " more text", "x"}) {
+      const std::string line = "1 12 " + std::string(end - 5, 'v') + rest;
+      const RecordLineParts parts = split_record_line(line);
+      const PlainParts plain = plain_parts(line);
+      ASSERT_TRUE(parts.has_leading_group);
+      EXPECT_EQ(parts.first_layout_number, 1) << line;
+      EXPECT_EQ(parts.second_layout_number, 12) << line;
+      EXPECT_EQ(parts.vendor_code.of(line), plain.vendor_code) << line;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kdk
