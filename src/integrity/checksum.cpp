@@ -101,59 +101,11 @@ KDK_CHECKSUM_INLINE std::uint32_t segment_sum(const std::uint8_t* values, std::s
 // chunk's counted values never exceed its bytes.
 constexpr std::size_t kChunkBytes = 512;
 
-// The checksum proper; compiled twice below, for any x86-64 processor and
-// for one with BMI2, whose shifts by a variable amount shorten the chain of
-// folds.
-KDK_CHECKSUM_INLINE std::uint32_t checksum_of(std::string_view text, std::uint32_t variant) {
-  const std::uint32_t perturb = variant % 99u;
-  std::uint32_t sum = 0;
-  std::uint32_t rotation = 1;
-  std::size_t segment = 0;  // segment of the next counted character (0..14)
-
-  // Counted values of the current chunk, then zeros so a segment may read on.
-  std::uint8_t values[kChunkBytes + kCountedValuesSlack + kSegmentLanes];
-  std::size_t pending = 0;  // counted values of an unfinished segment, at values[0]
-  std::size_t offset = 0;
-  for (;;) {
-    // Append the counted values of the next chunk behind the pending ones.
-    const std::size_t take = std::min(text.size() - offset, kChunkBytes - pending);
-    const auto* in = reinterpret_cast<const unsigned char*>(text.data()) + offset;
-    const std::size_t n = pending + pack_counted_values(in, take, values + pending);
-    offset += take;
-    std::fill_n(values + n, kSegmentLanes, std::uint8_t{0});
-
-    // Whole segments, each followed by its fold (the short last one of a
-    // run of 200 by none).
-    std::size_t at = 0;
-    for (;;) {
-      const bool short_segment = segment == kSegments - 1;
-      const std::size_t length = short_segment ? kWeights.size() % kFoldEvery : kFoldEvery;
-      if (n - at < length) break;
-      sum += segment_sum(values + at, segment) - perturb * static_cast<std::uint32_t>(length);
-      at += length;
-      if (short_segment) {
-        segment = 0;
-      } else {
-        ++segment;
-        rotation = (perturb * rotation) % 13u + 1u;
-        sum = fold(sum, rotation);
-      }
-    }
-    if (offset == text.size()) {
-      // The unfinished segment at the end: no fold follows it.
-      const std::size_t rest = n - at;
-      if (rest > 0) sum += segment_sum(values + at, segment) - perturb * static_cast<std::uint32_t>(rest);
-      return sum;
-    }
-    pending = n - at;
-    std::copy(values + at, values + n, values);
-  }
-}
-
-// The chain of one text whose counted values are all at hand: its segments
-// one step at a time, so that two texts' chains can be interleaved.
+// The chain of folds over one text's counted values, a segment at a time
+// (so that two texts' chains can be interleaved); sum, rotation and segment
+// carry on from one chunk of values to the next.
 struct Chain {
-  const std::uint8_t* values;  // counted values, zeros after the last
+  const std::uint8_t* values;  // counted values at hand, zeros after the last
   std::size_t count;
   std::uint32_t perturb;
   std::uint32_t sum = 0;
@@ -185,6 +137,35 @@ struct Chain {
                     : sum;
   }
 };
+
+// The checksum proper; compiled twice below, for any x86-64 processor and
+// for one with BMI2, whose shifts by a variable amount shorten the chain of
+// folds.
+KDK_CHECKSUM_INLINE std::uint32_t checksum_of(std::string_view text, std::uint32_t variant) {
+  // Counted values of the current chunk, then zeros so a segment may read on.
+  std::uint8_t values[kChunkBytes + kCountedValuesSlack + kSegmentLanes];
+  Chain chain{values, 0, variant % 99u};
+  std::size_t pending = 0;  // counted values of an unfinished segment, at values[0]
+  std::size_t offset = 0;
+  for (;;) {
+    // Append the counted values of the next chunk behind the pending ones.
+    const std::size_t take = std::min(text.size() - offset, kChunkBytes - pending);
+    const auto* in = reinterpret_cast<const unsigned char*>(text.data()) + offset;
+    const std::size_t n = pending + pack_counted_values(in, take, values + pending);
+    offset += take;
+    std::fill_n(values + n, kSegmentLanes, std::uint8_t{0});
+
+    // Whole segments, each followed by its fold (the short last one of a
+    // run of 200 by none).
+    chain.count = n;
+    chain.at = 0;
+    while (chain.step()) {
+    }
+    if (offset == text.size()) return chain.finish();
+    pending = n - chain.at;
+    std::copy(values + chain.at, values + n, values);
+  }
+}
 
 // Two texts of at most one chunk each: a fold waits for the one before it,
 // so one chain alone leaves the processor idle; two run side by side.
