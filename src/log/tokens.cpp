@@ -137,7 +137,7 @@ bool TokenMarks::mark_as(MarkPath path, std::string_view text, bool note_plain) 
     plain = false;
     return false;
   }
-  words = (n + kWordBits - 1) / kWordBits;
+  words = static_cast<std::uint32_t>((n + kWordBits - 1) / kWordBits);
   const char* const p = text.data();
   // Bit i set: text[i] is a space. Places past the end count as spaces, so
   // that the last token ends there.
@@ -165,8 +165,8 @@ bool TokenMarks::mark_as(MarkPath path, std::string_view text, bool note_plain) 
     const std::uint64_t after =
         w + 1 < words ? spaces[w + 1] << (kWordBits - 1) : std::uint64_t{1} << (kWordBits - 1);
     const std::uint64_t others = ~spaces[w];
-    firsts[w] = others & ((spaces[w] << 1) | before);
-    lasts[w] = others & ((spaces[w] >> 1) | after);
+    bits[2 * w] = others & ((spaces[w] << 1) | before);
+    bits[2 * w + 1] = others & ((spaces[w] >> 1) | after);
   }
   return true;
 }
@@ -183,8 +183,8 @@ MaskedTokenizer::MaskedTokenizer(std::string_view text, const TokenMarks& marks)
 
 void MaskedTokenizer::start() {
   if (marks_ != nullptr && marks_->words > 0) {
-    firsts_ = marks_->firsts[0];
-    lasts_ = marks_->lasts[0];
+    firsts_ = marks_->firsts(0);
+    lasts_ = marks_->lasts(0);
   }
 }
 

@@ -87,7 +87,10 @@ std::size_t last_spaces(std::string_view text, std::span<std::size_t> at);
 enum class MarkPath { kPortable, kAvx512 };
 bool mark_path_available(MarkPath path);
 
-struct TokenMarks {
+// The marks of a body a reader thread made are read by the scan's thread:
+// the counts and a mask word's first and last marks side by side, so that a
+// body of up to three mask words is one cache line to hand over.
+struct alignas(64) TokenMarks {
   static constexpr std::size_t kMaskChars = 512;
   static constexpr std::size_t kWordBits = 64;
   static constexpr std::size_t kWords = kMaskChars / kWordBits;
@@ -99,14 +102,17 @@ struct TokenMarks {
   // The same along `path`, which must be available.
   bool mark_as(MarkPath path, std::string_view text, bool note_plain = false);
 
-  std::size_t words = 0;  // mask words in use
-  std::array<std::uint64_t, kWords> firsts;
-  std::array<std::uint64_t, kWords> lasts;
+  // The marks of mask word w: its tokens' first characters, their last.
+  std::uint64_t firsts(std::size_t w) const { return bits[2 * w]; }
+  std::uint64_t lasts(std::size_t w) const { return bits[2 * w + 1]; }
+
+  std::uint32_t words = 0;  // mask words in use
   // True when the text is known to hold no byte that an export quotes or
   // converts (a comma, a double quote, CR, LF, 0x80 and up): the AVX-512
   // marks find that on the way when asked; false when it holds one, or
   // nobody looked.
   bool plain = false;
+  std::array<std::uint64_t, 2 * kWords> bits;  // firsts, lasts of word 0, of word 1...
 };
 
 class MaskedTokenizer {
@@ -127,9 +133,9 @@ class MaskedTokenizer {
     if (marks_ == nullptr) return plain_.next(token);
     while (firsts_ == 0) {
       if (++first_word_ >= marks_->words) return false;
-      firsts_ = marks_->firsts[first_word_];
+      firsts_ = marks_->firsts(first_word_);
     }
-    while (lasts_ == 0) lasts_ = marks_->lasts[++last_word_];  // a token's end follows its start
+    while (lasts_ == 0) lasts_ = marks_->lasts(++last_word_);  // a token's end follows its start
     const std::size_t first = first_word_ * kWordBits + static_cast<std::size_t>(std::countr_zero(firsts_));
     const std::size_t last = last_word_ * kWordBits + static_cast<std::size_t>(std::countr_zero(lasts_));
     firsts_ &= firsts_ - 1;
