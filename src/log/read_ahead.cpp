@@ -182,6 +182,18 @@ bool PieceSource::fill(Block& block, const Block& previous) {
 // log has ended): with two processors each side then runs for two blocks.
 constexpr std::size_t kBlocksPerWake = 2;
 
+// How many pieces ahead of the scan their lines are fetched.
+constexpr std::size_t kPrefetchAhead = 4;
+
+// A hint to fetch the cache line of `at` (never a fault, whatever `at` is).
+inline void prefetch(const void* at) {
+#if defined(__GNUC__) || defined(__clang__)
+  __builtin_prefetch(at);
+#else
+  (void)at;
+#endif
+}
+
 std::size_t PieceSource::free_blocks() const {
   return kBlocks - filled_count_ - (holding_ ? 1 : 0);
 }
@@ -225,6 +237,17 @@ LineReader::Status PieceSource::next(PreparedPiece& out) {
     if (holding_) {
       Block& block = blocks_[take_at_];
       if (taken_entries_ < block.entry_count) {
+        // The reader wrote the pieces ahead on the other processor: their
+        // lines are fetched a few pieces before the scan reads them.
+        if (taken_entries_ + kPrefetchAhead < block.entry_count) {
+          const Entry& later = block.entries[taken_entries_ + kPrefetchAhead];
+          const char* text = block.bytes.get() + later.offset;
+          prefetch(&later);
+          prefetch(text);
+          prefetch(text + 64);
+          prefetch(text + 128);
+          prefetch(&block.marks[taken_entries_ + kPrefetchAhead]);
+        }
         const Entry& e = block.entries[taken_entries_++];
         out.piece.text = std::string_view(block.bytes.get() + e.offset, e.length);
         out.piece.has_line_end = e.has_line_end;
