@@ -50,6 +50,29 @@ class NextByte {
   std::size_t at_ = 0;
 };
 
+// Hints to fetch the cache line of `at`, to read it or to write it (never a
+// fault, whatever `at` is): for memory the other thread used last, on the
+// other processor.
+inline void prefetch(const void* at) {
+#if defined(__GNUC__) || defined(__clang__)
+  __builtin_prefetch(at);
+#else
+  (void)at;
+#endif
+}
+inline void prefetch_to_write(const void* at) {
+#if defined(__GNUC__) || defined(__clang__)
+  __builtin_prefetch(at, 1);
+#else
+  (void)at;
+#endif
+}
+
+// How many entries ahead of the piece being split the reader fetches the
+// entry (and its marks) to write: the scan read them on the other processor
+// one lap of the ring before.
+constexpr std::size_t kWriteAhead = 6;
+
 }  // namespace
 
 struct PieceSource::Block {
@@ -139,6 +162,10 @@ bool PieceSource::fill(Block& block, const Block& previous) {
       text_length = nul_at - at;
       has_line_end = false;
     }
+    if (block.entry_count + kWriteAhead < kBlockEntries) {
+      prefetch_to_write(&block.entries[block.entry_count + kWriteAhead]);
+      if (mark_bodies) prefetch_to_write(&block.marks[block.entry_count + kWriteAhead]);
+    }
     Entry& entry = block.entries[block.entry_count++];
     entry.offset = static_cast<std::uint32_t>(at);
     entry.length = static_cast<std::uint16_t>(text_length);
@@ -184,15 +211,6 @@ constexpr std::size_t kBlocksPerWake = 2;
 
 // How many pieces ahead of the scan their lines are fetched.
 constexpr std::size_t kPrefetchAhead = 4;
-
-// A hint to fetch the cache line of `at` (never a fault, whatever `at` is).
-inline void prefetch(const void* at) {
-#if defined(__GNUC__) || defined(__clang__)
-  __builtin_prefetch(at);
-#else
-  (void)at;
-#endif
-}
 
 std::size_t PieceSource::free_blocks() const {
   return kBlocks - filled_count_ - (holding_ ? 1 : 0);
