@@ -63,6 +63,19 @@ Counters counters_of(const FeatureEntry& e) {
   return c;
 }
 
+// What the table prints when a 1001st key is refused.
+constexpr const char* kTableFullMessage =
+    "*********************************************\n"
+    "Cannot proceed further.. Log File too long..\n"
+    "WARNING : Generating incomplete report...\n"
+    "*********************************************\n";
+
+std::vector<std::string> thousand_and_one_keys() {
+  std::vector<std::string> keys;
+  for (int i = 0; i < 1001; ++i) keys.push_back("feature" + std::to_string(i) + " v1");
+  return keys;
+}
+
 class StatisticsTest : public ::testing::Test {
  protected:
   void add(const UsageRecord& r) { ASSERT_EQ(table_->add_record(r, out_), AddResult::kAdded); }
@@ -263,18 +276,13 @@ TEST_F(StatisticsTest, ResetEmptiesEveryEntry) {
 }
 
 TEST_F(StatisticsTest, ThousandKeysFitAndTheNextOneIsRefused) {
-  std::vector<std::string> keys;
-  for (int i = 0; i < 1001; ++i) keys.push_back("feature" + std::to_string(i) + " v1");
+  const std::vector<std::string> keys = thousand_and_one_keys();
   for (int i = 0; i < 1000; ++i) add(record(1, "alice", keys[i]));
   EXPECT_EQ(table_->count(), 1000u);
   EXPECT_EQ(out_.text(), "");
 
   EXPECT_EQ(table_->add_record(record(1, "alice", keys[1000]), out_), AddResult::kFull);
-  EXPECT_EQ(out_.text(),
-            "*********************************************\n"
-            "Cannot proceed further.. Log File too long..\n"
-            "WARNING : Generating incomplete report...\n"
-            "*********************************************\n");
+  EXPECT_EQ(out_.text(), kTableFullMessage);
   EXPECT_EQ(table_->count(), 1000u);
 
   // A key already held is still counted when the table is full.
@@ -286,8 +294,7 @@ TEST_F(StatisticsTest, ThousandKeysFitAndTheNextOneIsRefused) {
 TEST_F(StatisticsTest, KeysAloneFillTheTableAsCountedRecordsDo) {
   // An export enters only the keys: the same entries in the same order, the
   // same refusal of the 1001st key, and nothing counted.
-  std::vector<std::string> keys;
-  for (int i = 0; i < 1001; ++i) keys.push_back("feature" + std::to_string(i) + " v1");
+  const std::vector<std::string> keys = thousand_and_one_keys();
   for (int i = 0; i < 1000; ++i) {
     ASSERT_EQ(table_->add_key(record(i % 2 == 0 ? 0 : 2, "alice", keys[i]), out_), AddResult::kAdded);
     ASSERT_EQ(table_->add_key(record(1, "alice", keys[i / 2]), out_), AddResult::kAdded);
@@ -295,11 +302,7 @@ TEST_F(StatisticsTest, KeysAloneFillTheTableAsCountedRecordsDo) {
   EXPECT_EQ(table_->count(), 1000u);
   EXPECT_EQ(out_.text(), "");
   EXPECT_EQ(table_->add_key(record(1, "alice", keys[1000]), out_), AddResult::kFull);
-  EXPECT_EQ(out_.text(),
-            "*********************************************\n"
-            "Cannot proceed further.. Log File too long..\n"
-            "WARNING : Generating incomplete report...\n"
-            "*********************************************\n");
+  EXPECT_EQ(out_.text(), kTableFullMessage);
   for (int i = 0; i < 1000; ++i) {
     ASSERT_EQ(table_->entry(i).key(), keys[i]);
     ASSERT_EQ(counters_of(table_->entry(i)), Counters{});
