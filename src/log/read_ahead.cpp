@@ -86,7 +86,7 @@ struct PieceSource::Block {
 };
 
 PieceSource::PieceSource(std::FILE* file, ReadAhead mode)
-    : file_(file), with_bodies_(mode == ReadAhead::kReaderThreadWithBodies) {
+    : file_(file), note_plain_(mode == ReadAhead::kReaderThreadNotingPlain) {
   if (mode != ReadAhead::kNone) {
     blocks_.reset(new Block[kBlocks]);
     // Cleared at once, so the memory a scan uses does not depend on how
@@ -131,9 +131,9 @@ bool PieceSource::fill(Block& block, const Block& previous) {
   block.entry_count = 0;
   block.ends_log = false;
 
-  // The body marks are made when asked for, or while the reader is ahead:
-  // from the time it has to wait for room until the scan has to wait for it.
-  const bool mark_bodies = with_bodies_ || ahead_;
+  // The body marks are made while the reader is ahead: from the time it has
+  // to wait for room until the scan has to wait for it.
+  const bool mark_bodies = ahead_;
   // Checksums are worked out two lines at a time: a line waits here for the
   // next one that needs its checksum.
   constexpr std::size_t kNoEntry = kBlockEntries;
@@ -188,8 +188,7 @@ bool PieceSource::fill(Block& block, const Block& previous) {
         // The parse reads the body after its stamp, when it is that long.
         const std::string_view body = ahead.parts.body.of(text);
         TokenMarks& marks = block.marks[block.entry_count - 1];
-        // For an export (every body marked) the marks also note a plain text.
-        if (body.size() >= kStampChars && marks.mark(body.substr(kStampChars), with_bodies_)) {
+        if (body.size() >= kStampChars && marks.mark(body.substr(kStampChars), note_plain_)) {
           ahead.body_marks = &marks;
         }
       }

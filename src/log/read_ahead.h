@@ -35,9 +35,10 @@ struct PreparedPiece {
 };
 
 // A reader thread also marks the tokens of the record bodies whenever it is
-// ahead of the scan (the scan's thread has more to do per record);
-// kReaderThreadWithBodies has it mark every body (an export to write).
-enum class ReadAhead { kNone, kReaderThread, kReaderThreadWithBodies };
+// ahead of the scan (the scan's thread has more to do per record; an export
+// more still). With kReaderThreadNotingPlain those marks also note a body an
+// export can copy as it stands.
+enum class ReadAhead { kNone, kReaderThread, kReaderThreadNotingPlain };
 
 class PieceSource {
  public:
@@ -65,7 +66,7 @@ class PieceSource {
   alignas(64) std::FILE* file_;
   std::unique_ptr<LineReader> reader_;  // plain mode
   bool threaded_ = false;
-  bool with_bodies_ = false;
+  bool note_plain_ = false;
   static constexpr std::size_t kBlocks = 4;
   std::unique_ptr<Block[]> blocks_;  // the ring: blocks go from the reader to the scan and back
 

@@ -33,9 +33,10 @@ class Scanner {
 
   ScanEnd run(std::FILE* log, ReadAhead read_ahead) {
     state_.statistics.reset();
-    // With an export to write, the reader also prepares the record bodies.
+    // With an export to write, the reader's body marks also note the bodies
+    // the rows can copy as they stand.
     if (csv_ != nullptr && read_ahead == ReadAhead::kReaderThread) {
-      read_ahead = ReadAhead::kReaderThreadWithBodies;
+      read_ahead = ReadAhead::kReaderThreadNotingPlain;
     }
     PieceSource source(log, read_ahead);
     PreparedPiece prepared;

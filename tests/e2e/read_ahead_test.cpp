@@ -5,10 +5,13 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/console.h"
@@ -114,8 +117,9 @@ std::vector<std::string_view> tokens_of(std::string_view text, const TokenMarks*
 
 TEST(ReadAhead, SamePiecesAsTheLineReaderOnRawBytes) {
   for (const std::uint32_t seed : {1u, 2u, 3u}) {
-    // The last round also has the reader prepare record bodies.
-    const bool with_bodies = seed == 3;
+    // The last round has the reader's marks note plain bodies, as for an
+    // export, and lets the reader get ahead first so that it marks bodies.
+    const bool noting_plain = seed == 3;
     const std::string bytes = stress_bytes(seed);
     std::FILE* file = std::tmpfile();
     ASSERT_NE(file, nullptr);
@@ -126,11 +130,13 @@ TEST(ReadAhead, SamePiecesAsTheLineReaderOnRawBytes) {
     std::fwrite(bytes.data(), 1, bytes.size(), again);
     std::rewind(again);
     {
-      PieceSource source(again, with_bodies ? ReadAhead::kReaderThreadWithBodies
-                                            : ReadAhead::kReaderThread);
+      PieceSource source(again, noting_plain ? ReadAhead::kReaderThreadNotingPlain
+                                             : ReadAhead::kReaderThread);
+      if (noting_plain) std::this_thread::sleep_for(std::chrono::milliseconds(200));
       PreparedPiece prepared;
       LinePiece expected;
       std::size_t count = 0;
+      std::size_t marked = 0;
       for (;; ++count) {
         const LineReader::Status want = reader.next(expected);
         ASSERT_EQ(source.next(prepared), want) << "seed " << seed << ", piece " << count;
@@ -146,19 +152,26 @@ TEST(ReadAhead, SamePiecesAsTheLineReaderOnRawBytes) {
                   line_checksum(parts.check_text.of(text), kChecksumVariant)) << "piece " << count;
         ASSERT_EQ(prepared.ahead->parts.check_text.of(text), parts.check_text.of(text));
         ASSERT_EQ(prepared.ahead->parts.sequence_number, parts.sequence_number);
-        // Marks come with every body when asked for, else when the reader is
-        // ahead; whenever they come they are those of the body.
+        // Marks come while the reader is ahead; whenever they come they are
+        // those of the body, and a body noted plain has nothing to quote or
+        // convert.
+        const TokenMarks* marks = prepared.ahead->body_marks;
+        if (marks == nullptr) continue;
+        ++marked;
         const std::string_view body = parts.body.of(text);
-        if (with_bodies) {
-          ASSERT_EQ(prepared.ahead->body_marks != nullptr, body.size() >= kStampChars);
-        }
-        if (prepared.ahead->body_marks == nullptr) continue;
         ASSERT_GE(body.size(), kStampChars);
         const std::string_view after_stamp = body.substr(kStampChars);
-        ASSERT_EQ(tokens_of(after_stamp, prepared.ahead->body_marks), tokens_of(after_stamp, nullptr))
-            << "piece " << count;
+        ASSERT_EQ(tokens_of(after_stamp, marks), tokens_of(after_stamp, nullptr)) << "piece " << count;
+        const bool plain_text = std::none_of(after_stamp.begin(), after_stamp.end(), [](char c) {
+          return c == ',' || c == '"' || c == '\r' || c == '\n' || static_cast<unsigned char>(c) >= 0x80;
+        });
+        const bool plain_noted = noting_plain && mark_path_available(MarkPath::kAvx512);
+        ASSERT_EQ(marks->plain, plain_noted && plain_text) << "piece " << count;
       }
       EXPECT_GT(count, 10000u);
+      if (noting_plain) {
+        EXPECT_GT(marked, 0u);
+      }
     }
     std::fclose(file);
     std::fclose(again);
