@@ -4,9 +4,11 @@
 
 #include "integrity/verification.h"
 #include "log/line_reader.h"
+#include "log/log_format.h"
 #include "log/read_ahead.h"
 #include "log/numbers.h"
 #include "log/record_parser.h"
+#include "log/tokens.h"
 #include "report/platform.h"
 #include "report/summary.h"
 
@@ -130,7 +132,7 @@ class Scanner {
                                                   : group_.first_layout_number;
     const VerifyContext context{state_.verification, state_.findings,
                                 ahead != nullptr ? &ahead->checksum : nullptr, &parts,
-                                ahead != nullptr ? ahead->body_marks : nullptr};
+                                body_marks_of(line, parts, ahead)};
     if (verify_and_parse(context, line, work_, record_, group_, layout, log_version_,
                          record_position_) != 0) {
       return ScanEnd::kEndOfLog;
@@ -162,6 +164,18 @@ class Scanner {
     return ScanEnd::kEndOfLog;
   }
 
+  // The token marks of the body after its stamp when made before the parse:
+  // by the reader, or here for an export, whose marks also note a body the
+  // row can copy as it stands (the row then tests only the stamp).
+  const TokenMarks* body_marks_of(std::string_view line, const RecordLineParts& parts,
+                                  const LineAhead* ahead) {
+    if (ahead != nullptr && ahead->body_marks != nullptr) return ahead->body_marks;
+    if (csv_ == nullptr) return nullptr;
+    const std::string_view body = parts.body.of(line);
+    if (body.size() < kStampChars || !body_marks_.mark(body.substr(kStampChars), true)) return nullptr;
+    return &body_marks_;
+  }
+
   RunState& state_;
   const Console& console_;
   CsvWriter* csv_;
@@ -171,6 +185,7 @@ class Scanner {
   std::int32_t record_counter_ = 1;
   LeadingGroup group_;
   UsageRecord record_;
+  TokenMarks body_marks_;  // the marks body_marks_of makes
   std::array<char, kMaxReadChars + 1> work_{};  // the line being verified and parsed
 };
 

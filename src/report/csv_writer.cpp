@@ -69,6 +69,19 @@ bool has_avx512bw() {
 }
 #endif
 
+#if KDK_CSV_SSE2
+// A bit for each of the sixteen bytes at `at` that needs quotes or a
+// conversion.
+inline int special_bytes(const char* at) {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  const __m128i special = _mm_or_si128(
+      _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(',')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('"'))),
+      _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))));
+  // The high bit of a byte from 0x80 up counts as well.
+  return _mm_movemask_epi8(_mm_or_si128(special, bytes));
+}
+#endif
+
 // True when the text is plain ASCII without a byte that needs quotes: the
 // common column, tested sixteen bytes at a time where SSE2 is at hand, else
 // eight; a whole record body 64 at a time with AVX-512.
@@ -78,17 +91,8 @@ bool is_plain_column(std::string_view text) {
 #endif
   std::size_t i = 0;
 #if KDK_CSV_SSE2
-  const __m128i comma = _mm_set1_epi8(',');
-  const __m128i quote = _mm_set1_epi8('"');
-  const __m128i cr = _mm_set1_epi8('\r');
-  const __m128i lf = _mm_set1_epi8('\n');
   for (; i + 16 <= text.size(); i += 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
-    const __m128i special =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, comma), _mm_cmpeq_epi8(bytes, quote)),
-                     _mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)));
-    // The high bit of a byte from 0x80 up counts as well.
-    if (_mm_movemask_epi8(_mm_or_si128(special, bytes)) != 0) return false;
+    if (special_bytes(text.data() + i) != 0) return false;
   }
 #else
   if constexpr (std::endian::native == std::endian::little) {
@@ -109,6 +113,18 @@ bool is_plain_column(std::string_view text) {
   }
 #endif
   return classes_of(text.substr(i)) == 0;
+}
+
+// The same test of a stamp (every row has one) as two overlapping groups of
+// sixteen bytes.
+bool is_plain_stamp(std::string_view stamp) {
+#if KDK_CSV_SSE2
+  static_assert(kStampChars >= 16 && kStampChars <= 32);
+  if (stamp.size() == kStampChars) {
+    return (special_bytes(stamp.data()) | special_bytes(stamp.data() + kStampChars - 16)) == 0;
+  }
+#endif
+  return is_plain_column(stamp);
 }
 
 // The rare column stays out of line so the common one needs no large frame.
@@ -271,13 +287,15 @@ void CsvWriter::add_integer(Integer value) {
 bool CsvWriter::pack_date(const StampParts& stamp, PackedDate& packed) {
   const std::size_t day_length = stamp.day.size();
   if (stamp.month_name.size() != 3 || day_length - 1 > 1 || stamp.year.size() != 4) return false;
-  std::uint64_t month = 0;
-  std::memcpy(&month, stamp.month_name.data(), 3);
-  const auto first = static_cast<unsigned char>(stamp.day[0]);
-  const auto second = static_cast<unsigned char>(stamp.day[day_length - 1]);
+  // Byte by byte in registers: three bytes copied into a word on the stack
+  // would be read back before the copy reaches it.
+  const auto byte = [](std::string_view text, std::size_t i) {
+    return std::uint64_t{static_cast<unsigned char>(text[i])};
+  };
   // The day's length in its own byte: "1" and "1" followed by a NUL differ.
-  packed.month_and_day = month | std::uint64_t{first} << 24 |
-                         std::uint64_t{day_length == 2 ? second : 0u} << 32 |
+  packed.month_and_day = byte(stamp.month_name, 0) | byte(stamp.month_name, 1) << 8 |
+                         byte(stamp.month_name, 2) << 16 | byte(stamp.day, 0) << 24 |
+                         (day_length == 2 ? byte(stamp.day, 1) : 0u) << 32 |
                          std::uint64_t{day_length} << 40;
   std::memcpy(&packed.year, stamp.year.data(), 4);
   return true;
@@ -335,7 +353,7 @@ int CsvWriter::write_csv_row(const UsageRecord& record, int log_version,
   // The parser may have learnt that all but the stamp is plain.
   const bool plain_source =
       record.plain_after_stamp && source.size() >= kStampChars
-          ? is_plain_column(source.substr(0, kStampChars))
+          ? is_plain_stamp(source.substr(0, kStampChars))
           : is_plain_column(source);
   if (ascii_compatible_ && date_plain_ && date.size() <= kLongestDate && !source.empty() &&
       source.size() <= kMaxReadChars && plain_source) {
