@@ -233,6 +233,28 @@ TEST(CsvWriter, PlainRowsMatchTheTestedColumns) {
   }
 }
 
+TEST(CsvWriter, EveryPlaceOfTheStampIsSeen) {
+  // A byte to quote or convert at each place of the stamp, while the marks
+  // note the body after it plain (the row then tests only the stamp): the
+  // same row as written column by column.
+  LocaleGuard c_locale("C");
+  LeadingGroup group;
+  TokenMarks marks;
+  for (const char special : {',', '"', '\n', '\x80'}) {
+    for (std::size_t at = 0; at < kStampChars; ++at) {
+      std::string body = "Thu Feb 14 09:30:00 2019  solverx v2.1 0 1 0 usr ws17 9.5.0.0001 1 ttyA - - - grpA -";
+      body[at] = special;
+      ASSERT_TRUE(marks.mark(std::string_view(body).substr(kStampChars), true));
+      std::vector<UsageRecord> records(1);
+      ASSERT_EQ(parse_record_body(body, records[0], group, 1, 1, &marks), 0);
+      const Written plain = write_rows(records, 1, true);
+      const Written tested = write_rows(records, 1);
+      EXPECT_EQ(plain.results, tested.results) << at;
+      EXPECT_EQ(plain.text, tested.text) << at;
+    }
+  }
+}
+
 TEST(CsvWriter, EveryPlaceOfAQuotedByteIsSeen) {
   // A comma, a double quote, a CR or a byte from 0x80 up at each place of a
   // 100-byte column, read from a record body and written with and without
