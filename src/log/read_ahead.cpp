@@ -1,6 +1,9 @@
 #include "log/read_ahead.h"
 
+#include <bit>
+#include <cstddef>
 #include <cstring>
+#include <type_traits>
 #include <system_error>
 
 #include "integrity/checksum.h"
@@ -16,15 +19,6 @@ namespace {
 // block. The ring (text, piece tables, body marks) takes about two megabytes.
 constexpr std::size_t kBlockBytes = 256 * 1024;
 constexpr std::size_t kBlockEntries = 1536;
-
-// One cache line: the reader writes it, the scan's thread reads it.
-struct alignas(64) Entry {
-  std::uint32_t offset;
-  std::uint16_t length;
-  bool has_line_end;
-  bool worked_ahead;  // `ahead` holds the line's checksum and parts
-  LineAhead ahead;
-};
 
 // The next place of one byte in a block's text, searched for again only
 // once the pieces have passed it: NUL bytes and "#" are rare, so most
@@ -69,11 +63,20 @@ inline void prefetch_to_write(const void* at) {
 }
 
 // How many entries ahead of the piece being split the reader fetches the
-// entry (and its marks) to write: the scan read them on the other processor
-// one lap of the ring before.
+// body marks to write: the scan read them on the other processor one lap of
+// the ring before.
 constexpr std::size_t kWriteAhead = 6;
 
 }  // namespace
+
+// One cache line: the reader writes it, the scan's thread reads it.
+struct alignas(64) PieceSource::Entry {
+  std::uint32_t offset;
+  std::uint16_t length;
+  bool has_line_end;
+  bool worked_ahead;  // `ahead` holds the line's checksum and parts
+  LineAhead ahead;
+};
 
 struct PieceSource::Block {
   std::unique_ptr<char[]> bytes{new char[kBlockBytes]};
@@ -89,6 +92,8 @@ PieceSource::PieceSource(std::FILE* file, ReadAhead mode)
     : file_(file), note_plain_(mode == ReadAhead::kReaderThreadNotingPlain) {
   if (mode != ReadAhead::kNone) {
     blocks_.reset(new Block[kBlocks]);
+    work_entries_.reset(new Entry[kBlockEntries]);
+    work_marks_.reset(new TokenMarks[kMarkChunk]());
     // Cleared at once, so the memory a scan uses does not depend on how
     // often the reader was ahead.
     for (std::size_t i = 0; i < kBlocks; ++i) blocks_[i].marks.reset(new TokenMarks[kBlockEntries]());
@@ -111,6 +116,23 @@ PieceSource::~PieceSource() {
   }
   emptied_.notify_one();
   thread_.join();
+}
+
+void PieceSource::copy_marks(Block& block, std::size_t first, std::uint64_t marked) {
+  static_assert(kMarkChunk <= 64, "one bit per piece of a chunk");
+  // A body of up to three mask words has all its marks in the first cache line.
+  constexpr std::size_t kLineWords = (64 - offsetof(TokenMarks, bits)) / (2 * sizeof(std::uint64_t));
+  static_assert(std::is_trivially_copyable_v<TokenMarks> && kLineWords == 3);
+  while (marked != 0) {
+    const auto slot = static_cast<std::size_t>(std::countr_zero(marked));
+    marked &= marked - 1;
+    const TokenMarks& marks = work_marks_[slot];
+    if (marks.words <= kLineWords) {
+      std::memcpy(static_cast<void*>(&block.marks[first + slot]), &marks, 64);
+    } else {
+      block.marks[first + slot] = marks;
+    }
+  }
 }
 
 // Reads the next block of the log into `block`, after what `previous` left,
@@ -138,10 +160,18 @@ bool PieceSource::fill(Block& block, const Block& previous) {
   // next one that needs its checksum.
   constexpr std::size_t kNoEntry = kBlockEntries;
   std::size_t unpaired = kNoEntry;
-  const auto check_text = [&block, bytes](std::size_t index) {
-    const Entry& e = block.entries[index];
+  // The reader's stores into the block's entries and marks wait for the
+  // scan's processor to give up those cache lines (it read them one lap of
+  // the ring before); made one by one in this loop, they held up every later
+  // load that had to wait for a store. So the entries are worked out in the
+  // reader's own array, which stays in its cache, and copied into the block
+  // at its end; the marks likewise every kMarkChunk pieces.
+  Entry* const work = work_entries_.get();
+  const auto check_text = [work, bytes](std::size_t index) {
+    const Entry& e = work[index];
     return e.ahead.parts.check_text.of(std::string_view(bytes + e.offset, e.length));
   };
+  std::uint64_t marked_in_chunk = 0;
   NextByte nul(bytes, size, '\0');
   NextByte hash(bytes, size, kMarkerHash);
   std::size_t at = 0;
@@ -162,11 +192,14 @@ bool PieceSource::fill(Block& block, const Block& previous) {
       text_length = nul_at - at;
       has_line_end = false;
     }
-    if (block.entry_count + kWriteAhead < kBlockEntries) {
-      prefetch_to_write(&block.entries[block.entry_count + kWriteAhead]);
-      if (mark_bodies) prefetch_to_write(&block.marks[block.entry_count + kWriteAhead]);
+    if (mark_bodies && block.entry_count + kWriteAhead < kBlockEntries) {
+      prefetch_to_write(&block.marks[block.entry_count + kWriteAhead]);
     }
-    Entry& entry = block.entries[block.entry_count++];
+    if (block.entry_count % kMarkChunk == 0 && marked_in_chunk != 0) {
+      copy_marks(block, block.entry_count - kMarkChunk, marked_in_chunk);
+      marked_in_chunk = 0;
+    }
+    Entry& entry = work[block.entry_count++];
     entry.offset = static_cast<std::uint32_t>(at);
     entry.length = static_cast<std::uint16_t>(text_length);
     entry.has_line_end = has_line_end;
@@ -180,24 +213,30 @@ bool PieceSource::fill(Block& block, const Block& previous) {
         unpaired = block.entry_count - 1;
       } else {
         line_checksum_pair(check_text(unpaired), ahead.parts.check_text.of(text), kChecksumVariant,
-                           block.entries[unpaired].ahead.checksum, ahead.checksum);
+                           work[unpaired].ahead.checksum, ahead.checksum);
         unpaired = kNoEntry;
       }
       ahead.body_marks = nullptr;
       if (mark_bodies) {
         // The parse reads the body after its stamp, when it is that long.
         const std::string_view body = ahead.parts.body.of(text);
-        TokenMarks& marks = block.marks[block.entry_count - 1];
+        const std::size_t slot = (block.entry_count - 1) % kMarkChunk;
+        TokenMarks& marks = work_marks_[slot];
         if (body.size() >= kStampChars && marks.mark(body.substr(kStampChars), note_plain_)) {
-          ahead.body_marks = &marks;
+          ahead.body_marks = &block.marks[block.entry_count - 1];
+          marked_in_chunk |= std::uint64_t{1} << slot;
         }
       }
     }
     at += bounds.consumed;
   }
   if (unpaired != kNoEntry) {
-    block.entries[unpaired].ahead.checksum = line_checksum(check_text(unpaired), kChecksumVariant);
+    work[unpaired].ahead.checksum = line_checksum(check_text(unpaired), kChecksumVariant);
   }
+  if (marked_in_chunk != 0) {
+    copy_marks(block, (block.entry_count - 1) / kMarkChunk * kMarkChunk, marked_in_chunk);
+  }
+  std::memcpy(block.entries.get(), work, block.entry_count * sizeof(Entry));
   left_at_ = at;
   left_count_ = size - at;
   return block.ends_log;

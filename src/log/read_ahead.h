@@ -55,8 +55,12 @@ class PieceSource {
 
  private:
   struct Block;
+  struct Entry;
   void read_ahead();
   bool fill(Block& block, const Block& previous);
+  // Copies the marks of the pieces in `marked` (bit i: piece first + i) into
+  // the block.
+  void copy_marks(Block& block, std::size_t first, std::uint64_t marked);
   std::size_t free_blocks() const;  // with mutex_ held
 
   // The two threads work on separate cache lines: the reader's state, the
@@ -77,6 +81,11 @@ class PieceSource {
   bool read_error_ = false;
   std::size_t left_at_ = 0;
   std::size_t left_count_ = 0;
+  // The entries of the block being filled, and the marks of its last few
+  // pieces, worked out here and copied into the block together (see fill).
+  std::unique_ptr<Entry[]> work_entries_;
+  static constexpr std::size_t kMarkChunk = 64;
+  std::unique_ptr<TokenMarks[]> work_marks_;
 
   // The scan's thread only; take_at_ and holding_ change under the mutex.
   alignas(64) std::size_t take_at_ = 0;  // block the scan reads
