@@ -3,8 +3,8 @@
 #include <bit>
 #include <cstddef>
 #include <cstring>
-#include <type_traits>
 #include <system_error>
+#include <type_traits>
 
 #include "integrity/checksum.h"
 #include "integrity/verification.h"
@@ -236,6 +236,7 @@ bool PieceSource::fill(Block& block, const Block& previous) {
   if (marked_in_chunk != 0) {
     copy_marks(block, (block.entry_count - 1) / kMarkChunk * kMarkChunk, marked_in_chunk);
   }
+  static_assert(std::is_trivially_copyable_v<Entry>);
   std::memcpy(block.entries.get(), work, block.entry_count * sizeof(Entry));
   left_at_ = at;
   left_count_ = size - at;
