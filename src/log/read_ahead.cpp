@@ -9,6 +9,7 @@
 #include "integrity/checksum.h"
 #include "integrity/verification.h"
 #include "log/log_format.h"
+#include "log/record_parser.h"
 
 namespace kdk {
 namespace {
@@ -218,11 +219,8 @@ bool PieceSource::fill(Block& block, const Block& previous) {
       }
       ahead.body_marks = nullptr;
       if (mark_bodies) {
-        // The parse reads the body after its stamp, when it is that long.
-        const std::string_view body = ahead.parts.body.of(text);
         const std::size_t slot = (block.entry_count - 1) % kMarkChunk;
-        TokenMarks& marks = work_marks_[slot];
-        if (body.size() >= kStampChars && marks.mark(body.substr(kStampChars), note_plain_)) {
+        if (mark_record_body(ahead.parts.body.of(text), work_marks_[slot], note_plain_)) {
           ahead.body_marks = &block.marks[block.entry_count - 1];
           marked_in_chunk |= std::uint64_t{1} << slot;
         }

@@ -176,6 +176,10 @@ int parse_record_body(std::string_view text, UsageRecord& record, const LeadingG
   return 0;
 }
 
+bool mark_record_body(std::string_view body, TokenMarks& marks, bool note_plain) {
+  return body.size() >= kStampChars && marks.mark(body.substr(kStampChars), note_plain);
+}
+
 int log_version_of(std::string_view startup_line) {
   const std::size_t v = startup_line.rfind('v');
   if (v == std::string_view::npos) return kLogVersion0;

@@ -24,6 +24,12 @@ int parse_leading_group(std::string_view line, LeadingGroup& group);
 int parse_record_body(std::string_view body, UsageRecord& record, const LeadingGroup& group,
                       int record_layout, int log_version, const TokenMarks* marks = nullptr);
 
+// Makes the marks parse_record_body takes for `body`: those of the text after
+// its stamp. False (nothing to hand on) when the body is shorter than a stamp
+// or too long for the marks. With `note_plain`, the marks also note a body an
+// export can copy as it stands.
+bool mark_record_body(std::string_view body, TokenMarks& marks, bool note_plain);
+
 // 0, 1 or 2 from the version tag that starts at the line's last "v".
 int log_version_of(std::string_view startup_line);
 

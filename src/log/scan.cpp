@@ -170,9 +170,7 @@ class Scanner {
   const TokenMarks* body_marks_of(std::string_view line, const RecordLineParts& parts,
                                   const LineAhead* ahead) {
     if (ahead != nullptr && ahead->body_marks != nullptr) return ahead->body_marks;
-    if (csv_ == nullptr) return nullptr;
-    const std::string_view body = parts.body.of(line);
-    if (body.size() < kStampChars || !body_marks_.mark(body.substr(kStampChars), true)) return nullptr;
+    if (csv_ == nullptr || !mark_record_body(parts.body.of(line), body_marks_, true)) return nullptr;
     return &body_marks_;
   }
 
