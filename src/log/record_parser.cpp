@@ -38,6 +38,42 @@ bool ranks_at_or_above(std::string_view text, std::string_view bound) {
   return text.size() >= bound.size();
 }
 
+// A number token read by the plain-digit path (`plain` >= 0) is its number's
+// own decimal text unless it has a leading zero.
+bool is_number_text(std::string_view token, std::int64_t plain) {
+  return plain >= 0 && (token.front() != '0' || token.size() == 1);
+}
+
+// A body number token: its value, and whether the token is the number's own
+// decimal text (cleared in `as_written` when not).
+std::uint32_t read_uint32(std::string_view token, bool& as_written) {
+  const std::int64_t plain = number_detail::plain_number_of_eight(token);
+  as_written = as_written && is_number_text(token, plain);
+  return plain >= 0 ? static_cast<std::uint32_t>(plain) : to_uint32(token);
+}
+std::int64_t read_int64(std::string_view token, bool& as_written) {
+  const std::int64_t plain = number_detail::plain_number_of_eight(token);
+  as_written = as_written && is_number_text(token, plain);
+  return plain >= 0 ? plain : to_int64(token);
+}
+// A status detail: "-" gives -1 and sets `dashed`; a negative number's
+// token is its own text when its digits are.
+std::int32_t read_detail(std::string_view token, bool& as_written, bool& dashed) {
+  if (token.front() == '-') {
+    if (token.size() == 1) {
+      dashed = true;
+      return -1;
+    }
+    const std::int64_t plain = number_detail::plain_number_of_eight(token.substr(1));
+    as_written = as_written && plain > 0 && token[1] != '0';
+    if (plain >= 0) return static_cast<std::int32_t>(-plain);
+    return to_int32(token);
+  }
+  const std::int64_t plain = number_detail::plain_number_of_eight(token);
+  as_written = as_written && is_number_text(token, plain);
+  return plain >= 0 ? static_cast<std::int32_t>(plain) : to_int32(token);
+}
+
 class KeyBuilder {
  public:
   explicit KeyBuilder(std::array<char, 512>& buffer) : buffer_(buffer) {}
@@ -78,6 +114,7 @@ int parse_record_body(std::string_view text, UsageRecord& record, const LeadingG
   MaskedTokenizer tokens = marks != nullptr ? MaskedTokenizer(after_stamp, *marks)
                                             : MaskedTokenizer(after_stamp);
   record.plain_after_stamp = tokens.marks() != nullptr && tokens.marks()->plain;
+  record.written_run = {};
   std::string_view t;
   const int decision = record_layout > 0 ? record_layout : group.first_layout_number;
   const bool encoded_numbers = decision == kLayoutEncodedFields;
@@ -117,10 +154,16 @@ int parse_record_body(std::string_view text, UsageRecord& record, const LeadingG
     record.version_token = {};
   }
 
-  record.status_code = to_uint32(status_token, in_body);
+  // Whether the tokens from the status to the third text field are the
+  // columns an export writes, numbers as their own decimal text: the body
+  // then gives that run of columns as it stands.
+  bool as_written = record.plain_after_stamp && !encoded_numbers;
+  std::size_t run_token_chars = status_token.size();
+  record.status_code = read_uint32(status_token, as_written);
   if (record.status_code > max_status_of(log_version)) return -2;
 
   if (!tokens.next(t)) return -2;
+  run_token_chars += t.size();
   if (encoded_numbers) {
     t = decode_field(t, scratch);
     if (digits_check(t) != 0) return -2;
@@ -128,26 +171,45 @@ int parse_record_body(std::string_view text, UsageRecord& record, const LeadingG
   } else {
     const std::int64_t plain = number_detail::plain_number_of_eight(t);
     if (plain < 0 && digits_check(t) != 0) return -2;
+    as_written = as_written && is_number_text(t, plain);
     record.number_field = plain >= 0 ? static_cast<std::uint32_t>(plain) : to_uint32(t);
   }
 
   if (!tokens.next(t)) return -2;
-  record.duration = to_int64(t, in_body);
+  run_token_chars += t.size();
+  record.duration = read_int64(t, as_written);
   if (!tokens.next(record.user_name) || !tokens.next(record.text_field_a) ||
       !tokens.next(record.toolkit_version)) {
     return -2;
   }
   if (!tokens.next(t)) return -2;
-  record.token_count = encoded_numbers ? to_uint32(decode_field(t, scratch)) : to_uint32(t, in_body);
+  run_token_chars += t.size();
+  record.token_count =
+      encoded_numbers ? to_uint32(decode_field(t, scratch)) : read_uint32(t, as_written);
   if (!tokens.next(record.text_field_b)) return -2;
 
   std::int32_t* const details[] = {&record.status_detail_1, &record.status_detail_2,
                                    &record.status_detail_3};
-  for (std::int32_t* detail : details) {
+  record.dashed_details = 0;
+  for (std::size_t i = 0; i < 3; ++i) {
     if (!tokens.next(t)) return -2;
-    *detail = dash_or_int32(t, -1, in_body);
+    run_token_chars += t.size();
+    bool dashed = false;
+    *details[i] = read_detail(t, as_written, dashed);
+    record.dashed_details |= static_cast<std::uint8_t>(dashed ? 1u << i : 0u);
   }
   if (!tokens.next(record.text_field_c)) return -2;
+  if (as_written) {
+    // Twelve tokens, each apart from the next by one space.
+    constexpr std::size_t kRunTokens = 12;
+    run_token_chars += record.user_name.size() + record.text_field_a.size() +
+                       record.toolkit_version.size() + record.text_field_b.size() +
+                       record.text_field_c.size();
+    const char* const run_end = record.text_field_c.data() + record.text_field_c.size();
+    if (static_cast<std::size_t>(run_end - status_token.data()) == run_token_chars + kRunTokens - 1) {
+      record.written_run = {status_token.data(), run_token_chars + kRunTokens - 1};
+    }
+  }
   if (!tokens.next(t)) return -2;
   record.status_detail_4 = dash_or_int32(t, -1, in_body);
 

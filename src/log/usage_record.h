@@ -43,6 +43,12 @@ struct UsageRecord {
   // that an export quotes or converts; false when it holds one, or the
   // parser did not learn it.
   bool plain_after_stamp = false;
+  // With plain_after_stamp: the body's run of tokens from the status to
+  // text_field_c when one space parts each from the next and every number
+  // among them is written as its own decimal text, or "-" for a detail (bit
+  // i of dashed_details set for detail i + 1); empty otherwise.
+  std::string_view written_run;
+  std::uint8_t dashed_details = 0;
 
   // Feature name, version token and, from the capacity toolkit version on,
   // the capacity flag and capacity tokens, joined by single spaces. A line

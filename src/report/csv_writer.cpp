@@ -399,6 +399,29 @@ inline char* copy_column(char* out, std::string_view text) {
   return out + text.size();
 }
 
+// Copies a run of single-space separated tokens as columns: every space
+// becomes a comma.
+inline char* copy_run_as_columns(char* out, std::string_view run) {
+  const std::size_t n = run.size();
+#if KDK_CSV_SSE2
+  if (n >= 16) {
+    const __m128i space = _mm_set1_epi8(' ');
+    const __m128i space_to_comma = _mm_set1_epi8(' ' ^ ',');
+    const auto convert = [&](std::size_t at) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(run.data() + at));
+      const __m128i spaces = _mm_cmpeq_epi8(bytes, space);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at),
+                       _mm_xor_si128(bytes, _mm_and_si128(spaces, space_to_comma)));
+    };
+    for (std::size_t at = 0; at + 16 < n; at += 16) convert(at);
+    convert(n - 16);  // the last sixteen, overlapping
+    return out + n;
+  }
+#endif
+  for (std::size_t i = 0; i < n; ++i) out[i] = run[i] == ' ' ? ',' : run[i];
+  return out + n;
+}
+
 // The longest row a line can give: its text fields and key are parts of one
 // line (each at most a line), the date, nine numbers and the separators.
 constexpr std::size_t kLongestPlainRow = 2 * kMaxReadChars + kLongestDate + 9 * 24 + 20;
@@ -423,6 +446,29 @@ void CsvWriter::write_plain_row(const UsageRecord& record, int log_version, cons
   text(stamp.weekday);
   text(date_);
   text(stamp.time);
+  const bool details = has_exported_status_details(record.status_code);
+  constexpr std::uint8_t kAllDashed = 7;
+  if (!record.written_run.empty() && record.dashed_details == (details ? 0 : kAllDashed)) {
+    out = copy_run_as_columns(out, record.written_run);
+    *out++ = ',';
+  } else {
+    columns_of_run(out, record, details);
+  }
+  number(record.seed_value);
+  if (log_version >= kLogVersion2) text(record.extension_field);
+  out[-1] = '\n';  // the last separator ends the row
+  used_ = static_cast<std::size_t>(out - rows_.get());
+}
+
+void CsvWriter::columns_of_run(char*& out, const UsageRecord& record, bool details) {
+  const auto text = [&out](std::string_view column) {
+    out = copy_column(out, column);
+    *out++ = ',';
+  };
+  const auto number = [&out](auto value) {
+    out = std::to_chars(out, out + 24, value).ptr;
+    *out++ = ',';
+  };
   number(record.status_code);
   number(record.number_field);
   number(record.duration);
@@ -431,7 +477,7 @@ void CsvWriter::write_plain_row(const UsageRecord& record, int log_version, cons
   text(record.toolkit_version);
   number(record.token_count);
   text(record.text_field_b);
-  if (has_exported_status_details(record.status_code)) {
+  if (details) {
     number(record.status_detail_1);
     number(record.status_detail_2);
     number(record.status_detail_3);
@@ -440,10 +486,6 @@ void CsvWriter::write_plain_row(const UsageRecord& record, int log_version, cons
     out += 6;
   }
   text(record.text_field_c);
-  number(record.seed_value);
-  if (log_version >= kLogVersion2) text(record.extension_field);
-  out[-1] = '\n';  // the last separator ends the row
-  used_ = static_cast<std::size_t>(out - rows_.get());
 }
 
 }  // namespace kdk

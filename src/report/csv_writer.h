@@ -77,6 +77,8 @@ class CsvWriter {
   // into the collected rows.
   void write_plain_row(const UsageRecord& record, int log_version, const KeyParts& key,
                        const StampParts& stamp);
+  // The plain row's columns from the status to the third text field, one by one.
+  void columns_of_run(char*& out, const UsageRecord& record, bool details);
 
   std::FILE* file_;
   bool ascii_compatible_;  // the narrow character set writes ASCII as itself

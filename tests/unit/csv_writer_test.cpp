@@ -164,6 +164,8 @@ std::string random_body(std::mt19937& rng, int log_version) {
     // Now and then with a leading zero: read the same, written without it.
     std::string text = value >= 0 && percent(rng) < 10 ? "0" : "";
     text += std::to_string(value);
+    // Sometimes too long for a quick read, or past 32 bits.
+    if (value > 0 && percent(rng) < 3) text += "00000000";
     return text;
   };
   // The fourth stamp starts with a tab, which the export drops and the
@@ -196,6 +198,11 @@ std::string random_body(std::mt19937& rng, int log_version) {
     add(word(4));
     add(word(16));
   }
+  // Now and then two spaces part two tokens.
+  if (percent(rng) < 10) {
+    const std::size_t space = body.find(' ', kStampChars + percent(rng));
+    if (space != std::string::npos) body.insert(space, " ");
+  }
   return body;
 }
 
@@ -203,7 +210,8 @@ TEST(CsvWriter, PlainRowsMatchTheTestedColumns) {
   // Rows written straight from a plain source text against the same rows
   // written column by column, over many random records and every log version;
   // every other record parsed with marks made ahead that note a plain text
-  // after the stamp, as an export's reader makes them.
+  // after the stamp, as an export's reader makes them (its row may then copy
+  // the tokens from the status on as they stand).
   LocaleGuard c_locale("C");
   TokenMarks marks;
   std::mt19937 rng(1234);
@@ -230,6 +238,10 @@ TEST(CsvWriter, PlainRowsMatchTheTestedColumns) {
     EXPECT_EQ(plain.results, tested.results);
     EXPECT_EQ(plain.text, tested.text) << "log version " << log_version;
     EXPECT_GT(tested.text.size(), 4000u * 80u);
+    // Many rows copy the run of columns from the status on as it stands.
+    const auto copied = std::count_if(records.begin(), records.end(),
+                                      [](const UsageRecord& r) { return !r.written_run.empty(); });
+    EXPECT_GT(copied, 20);
   }
 }
 

@@ -360,6 +360,59 @@ TEST_F(RecordParserTest, AKeyCutAtItsBufferCarriesNoSplit) {
   EXPECT_EQ(record_.version_token, "v2.1");
 }
 
+TEST_F(RecordParserTest, RunOfColumnsOnlyWhenEveryNumberIsItsOwnText) {
+  // The tokens from the status to the third text field, noted for an export
+  // when it may copy them as they stand; parsed with marks that note a plain
+  // body, as an export makes them.
+  const auto run_of = [this](const std::vector<std::string>& tokens, int layout = 2) {
+    body_ = body_of(tokens);
+    TokenMarks marks;
+    EXPECT_TRUE(mark_record_body(body_, marks, true));
+    EXPECT_EQ(parse_record_body(body_, record_, group_, layout, 0, &marks), 0) << body_;
+    return std::string(record_.written_run);
+  };
+  const std::string plain_run = "0 1 0 alice ws17 9.5.0.0001 1 ttyA - - - grpA";
+  EXPECT_EQ(run_of(plain_tokens()), plain_run);
+  EXPECT_EQ(record_.dashed_details, 7);
+
+  struct Case {
+    Field field;
+    const char* token;
+    bool copied;
+  };
+  const Case cases[] = {
+      {kStatus, "7", true},          {kStatus, "07", false},       {kNumber, "12345678", true},
+      {kNumber, "0", true},          {kNumber, "00", false},       {kNumber, "123456789", false},
+      {kDuration, "10", true},       {kDuration, "-5", false},     {kDuration, "+5", false},
+      {kDuration, "5x", false},      {kTokenCount, "010", false},  {kTokenCount, "4", true},
+      {kDetail1, "-7", true},        {kDetail1, "-0", false},      {kDetail1, "-07", false},
+      {kDetail2, "0", true},         {kDetail2, "012", false},     {kDetail3, "--", false},
+      {kDetail3, "99999999", true},  {kDetail3, "999999999", false}, {kDetail4, "007", true},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::string> tokens = with(plain_tokens(), c.field, c.token);
+    const std::string run = run_of(tokens);
+    if (c.copied) {
+      std::string expected = body_of(tokens).substr(kStamp.size());
+      expected = expected.substr(expected.find(' ', expected.find(' ') + 1) + 1);
+      expected = expected.substr(0, expected.rfind(' '));
+      EXPECT_EQ(run, expected) << c.token;
+    } else {
+      EXPECT_EQ(run, "") << c.token;
+    }
+  }
+  EXPECT_EQ(run_of(with(with(plain_tokens(), kDetail1, "1"), kDetail3, "-3")), "0 1 0 alice ws17 9.5.0.0001 1 ttyA 1 - -3 grpA");
+  EXPECT_EQ(record_.dashed_details, 2);
+
+  // Two spaces inside the run, the seed value before it, Base64 numbers,
+  // and marks that do not note a plain body.
+  EXPECT_EQ(run_of(with(plain_tokens(), kUser, " alice")), "");
+  EXPECT_EQ(run_of(plus({"1550136600"}, plain_tokens())), plain_run);
+  EXPECT_EQ(run_of(with(with(plain_tokens(), kNumber, "MQ=="), kTokenCount, "MQ=="), 3), "");
+  ASSERT_EQ(parse_tokens(plain_tokens()), 0);
+  EXPECT_EQ(record_.written_run, "");
+}
+
 TEST(LeadingGroup, ReadsTwoLayoutNumbersAndTheVendorCode) {
   struct Case {
     std::string_view line;
