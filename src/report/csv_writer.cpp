@@ -336,18 +336,23 @@ const std::string& CsvWriter::date_of(const StampParts& stamp) {
 
 int CsvWriter::write_csv_row(const UsageRecord& record, int log_version,
                              const RecordTokens* tokens) {
-  KeyParts key;
-  StampParts stamp;
   // The export reads the stamp without leading non-graphic characters; when
-  // it starts with a graphic one the selection's split is the same.
+  // it starts with a graphic one the selection's split is the same. Read in
+  // place: a copy of the parts would wait for the selection's stores.
   const std::string_view stamp_text = record.date_time_stamp;
+  KeyParts own_key;
+  StampParts own_stamp;
+  const KeyParts* found_key = &own_key;
+  const StampParts* found_stamp = &own_stamp;
   if (tokens != nullptr && !stamp_text.empty() && is_graphic(stamp_text.front())) {
-    key = tokens->key;
-    stamp = tokens->stamp;
-  } else if (!split_feature_key(record.feature_key, key) ||
-             !split_stamp(trim_both(stamp_text), stamp)) {
+    found_key = &tokens->key;
+    found_stamp = &tokens->stamp;
+  } else if (!split_feature_key(record.feature_key, own_key) ||
+             !split_stamp(trim_both(stamp_text), own_stamp)) {
     return -2;
   }
+  const KeyParts& key = *found_key;
+  const StampParts& stamp = *found_stamp;
   const std::string& date = date_of(stamp);
   const std::string_view source = record.source_text;
   // The parser may have learnt that all but the stamp is plain.
