@@ -38,6 +38,34 @@ std::uint64_t space_bits(const char* text, std::size_t start, std::size_t count)
   return bits;
 }
 
+// True when none of the `n` characters is one an export quotes or converts:
+// a comma, a double quote, CR, LF or a byte from 0x80 up.
+bool holds_nothing_to_quote(const char* text, std::size_t n) {
+  std::size_t i = 0;
+#if KDK_TOKENS_SSE2
+  const auto specials_at = [](const char* at) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i special = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(',')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('"'))),
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))));
+    return _mm_movemask_epi8(_mm_or_si128(special, bytes));  // the high bit counts as well
+  };
+  if (n >= 16) {
+    for (; i + 16 < n; i += 16) {
+      if (specials_at(text + i) != 0) return false;
+    }
+    return specials_at(text + n - 16) == 0;  // the last sixteen, overlapping
+  }
+#endif
+  for (; i < n; ++i) {
+    const char c = text[i];
+    if (c == ',' || c == '"' || c == '\r' || c == '\n' || static_cast<unsigned char>(c) >= 0x80) {
+      return false;
+    }
+  }
+  return true;
+}
+
 #if KDK_TOKENS_AVX512
 // For each low four bits, the one of LF, CR, '"' and ',' that has them, or
 // 0x80; the same for each of the four 16-byte lanes a lookup works in.
@@ -149,12 +177,11 @@ bool TokenMarks::mark_as(MarkPath path, std::string_view text, bool note_plain) 
 #endif
   {
     (void)path;
-    (void)note_plain;
-    plain = false;  // not known
     for (std::size_t w = 0; w < words; ++w) {
       const std::size_t start = w * kWordBits;
       spaces[w] = space_bits(p, start, std::min(kWordBits, n - start));
     }
+    plain = note_plain && holds_nothing_to_quote(p, n);
   }
   if (n % kWordBits != 0) spaces[words - 1] |= ~std::uint64_t{0} << (n % kWordBits);
 

@@ -96,8 +96,7 @@ struct alignas(64) TokenMarks {
   static constexpr std::size_t kWords = kMaskChars / kWordBits;
 
   // Marks the tokens of `text`; false (nothing marked) for a text longer
-  // than kMaskChars.
-  // With `note_plain`, also notes `plain` where the path can.
+  // than kMaskChars. With `note_plain`, also notes `plain`.
   bool mark(std::string_view text, bool note_plain = false);
   // The same along `path`, which must be available.
   bool mark_as(MarkPath path, std::string_view text, bool note_plain = false);
@@ -108,9 +107,8 @@ struct alignas(64) TokenMarks {
 
   std::uint32_t words = 0;  // mask words in use
   // True when the text is known to hold no byte that an export quotes or
-  // converts (a comma, a double quote, CR, LF, 0x80 and up): the AVX-512
-  // marks find that on the way when asked; false when it holds one, or
-  // nobody looked.
+  // converts (a comma, a double quote, CR, LF, 0x80 and up), when asked;
+  // false when it holds one, or nobody asked.
   bool plain = false;
   std::array<std::uint64_t, 2 * kWords> bits;  // firsts, lasts of word 0, of word 1...
 };

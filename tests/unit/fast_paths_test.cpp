@@ -399,8 +399,7 @@ TEST(FastTokens, MatchThePlainSplitOnRandomTexts) {
 TEST(FastTokens, MarksKnowATextWithoutBytesAnExportQuotes) {
   // One comma, double quote, CR, LF or byte from 0x80 up at each place of
   // texts of one to three mask words (and bytes that share their low four
-  // bits, which are plain): the AVX-512 marks see it; the portable ones
-  // never claim to know.
+  // bits, which are plain): the marks of every path see it.
   const std::string base = std::string(150, 'a') + " b";
   for (std::size_t length : {1u, 63u, 64u, 65u, 130u, 152u}) {
     const std::string clean = base.substr(0, length);
@@ -416,7 +415,7 @@ TEST(FastTokens, MarksKnowATextWithoutBytesAnExportQuotes) {
           if (!mark_path_available(path)) continue;
           TokenMarks marks;
           ASSERT_TRUE(marks.mark_as(path, text, true));
-          ASSERT_EQ(marks.plain, path == MarkPath::kAvx512 && plain)
+          ASSERT_EQ(marks.plain, plain)
               << "length " << length << " at " << at << " byte " << int(special);
           ASSERT_TRUE(marks.mark_as(path, text));
           ASSERT_FALSE(marks.plain);  // not asked for
