@@ -6,9 +6,12 @@
 
 #include <clocale>
 #include <cstdio>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "log/log_format.h"
 #include "log/record_parser.h"
@@ -111,6 +114,28 @@ TEST(CsvWriter, RowsFollowEachOther) {
   LocaleGuard c_locale("C");
   const Written w = write_rows({base_record(), base_record()}, 1);
   EXPECT_EQ(w.text, kBaseRow + kBaseRow);
+}
+
+TEST(CsvWriter, FinishedRowsAreInTheFileBeforeItIsFlushed) {
+  // By the time finish() returns every row has been handed to the system,
+  // in both modes: nothing stays behind in the stream's own buffer.
+  LocaleGuard c_locale("C");
+  const std::filesystem::path path =
+      std::filesystem::temp_directory_path() /
+      ("kdk_csv_writer_test_" + std::to_string(::getpid()) + ".csv");
+  constexpr std::size_t kRows = 3000;  // more than one block of rows
+  for (const CsvWriteBehind mode : {CsvWriteBehind::kNone, CsvWriteBehind::kWriterThread}) {
+    std::FILE* file = std::fopen(path.string().c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    {
+      CsvWriter writer(file, mode);
+      for (std::size_t i = 0; i < kRows; ++i) writer.write_csv_row(base_record(), 1);
+      writer.finish();
+      EXPECT_EQ(std::filesystem::file_size(path), kRows * kBaseRow.size());
+    }
+    std::fclose(file);
+  }
+  std::filesystem::remove(path);
 }
 
 TEST(CsvWriter, RowsAcrossBlockBoundariesMatchRowsWrittenAlone) {
