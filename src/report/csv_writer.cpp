@@ -147,10 +147,6 @@ CsvWriter::CsvWriter(std::FILE* file, CsvWriteBehind mode)
     : file_(file),
       ascii_compatible_(platform::narrow_is_ascii_compatible()),
       rows_(new char[kBufferBytes]) {
-  // The rows are collected here and handed over in large blocks: a stream
-  // buffer would only keep back the part of each block past its last whole
-  // buffer, at the cost of a copy and a second write.
-  std::setvbuf(file_, nullptr, _IONBF, 0);
   converted_.reserve(2048);
   date_.reserve(64);
   if (mode != CsvWriteBehind::kWriterThread) return;

@@ -22,8 +22,7 @@ enum class CsvWriteBehind { kNone, kWriterThread };
 
 class CsvWriter {
  public:
-  // Writes to `file`, which stays owned by the caller and must not have been
-  // written yet (the writer turns off its buffering). With kWriterThread
+  // Writes to `file`, which stays owned by the caller. With kWriterThread
   // the collected rows are written by a thread of the writer's own, so the
   // scan goes on while the system copies them (it falls back to writing on
   // the caller's thread when no thread can be started).

@@ -26,7 +26,10 @@ std::FILE* open_log(const std::string& path);
 // True when `path` names the file open as `log` (same device and inode),
 // through whatever spelling or link.
 bool is_same_file(std::FILE* log, const std::string& path);
-// Creates or empties the CSV file, open for writing in text mode.
+// Creates or empties the CSV file, open for writing in text mode and
+// unbuffered: the CSV writer hands it large blocks of its own, which a stream
+// buffer would only split in two (the whole buffers, then the rest copied and
+// kept back for the next block).
 std::FILE* create_csv(const std::string& path);
 
 // A path as printed in a message (the console's code page where it differs).

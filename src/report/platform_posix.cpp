@@ -79,7 +79,11 @@ bool is_same_file(std::FILE* log, const std::string& path) {
   return log_info.st_dev == other.st_dev && log_info.st_ino == other.st_ino;
 }
 
-std::FILE* create_csv(const std::string& path) { return std::fopen(path.c_str(), "w"); }
+std::FILE* create_csv(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "w");
+  if (file != nullptr) std::setvbuf(file, nullptr, _IONBF, 0);
+  return file;
+}
 
 std::string path_for_console(const std::string& path) { return path; }
 

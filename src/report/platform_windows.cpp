@@ -134,7 +134,9 @@ bool is_same_file(std::FILE* log, const std::string& path) {
 }
 
 std::FILE* create_csv(const std::string& path) {
-  return _wfopen(to_wide(path, CP_UTF8).c_str(), L"wt");
+  std::FILE* file = _wfopen(to_wide(path, CP_UTF8).c_str(), L"wt");
+  if (file != nullptr) std::setvbuf(file, nullptr, _IONBF, 0);
+  return file;
 }
 
 std::string path_for_console(const std::string& path) {

@@ -16,6 +16,7 @@
 #include "log/log_format.h"
 #include "log/record_parser.h"
 #include "log/tokens.h"
+#include "report/platform.h"
 
 namespace kdk {
 namespace {
@@ -116,24 +117,27 @@ TEST(CsvWriter, RowsFollowEachOther) {
   EXPECT_EQ(w.text, kBaseRow + kBaseRow);
 }
 
-TEST(CsvWriter, FinishedRowsAreInTheFileBeforeItIsFlushed) {
-  // By the time finish() returns every row has been handed to the system,
-  // in both modes: nothing stays behind in the stream's own buffer.
+TEST(CsvWriter, FinishedRowsAreInTheFileBeforeItIsClosed) {
+  // By the time finish() returns every row of the tool's CSV file has been
+  // handed to the system, in both modes: closing the file adds nothing.
   LocaleGuard c_locale("C");
   const std::filesystem::path path =
       std::filesystem::temp_directory_path() /
       ("kdk_csv_writer_test_" + std::to_string(::getpid()) + ".csv");
   constexpr std::size_t kRows = 3000;  // more than one block of rows
   for (const CsvWriteBehind mode : {CsvWriteBehind::kNone, CsvWriteBehind::kWriterThread}) {
-    std::FILE* file = std::fopen(path.string().c_str(), "wb");
+    std::FILE* file = platform::create_csv(path.string());
     ASSERT_NE(file, nullptr);
+    std::uintmax_t finished_size = 0;
     {
       CsvWriter writer(file, mode);
       for (std::size_t i = 0; i < kRows; ++i) writer.write_csv_row(base_record(), 1);
       writer.finish();
-      EXPECT_EQ(std::filesystem::file_size(path), kRows * kBaseRow.size());
+      finished_size = std::filesystem::file_size(path);
     }
     std::fclose(file);
+    EXPECT_GE(finished_size, kRows * kBaseRow.size());
+    EXPECT_EQ(finished_size, std::filesystem::file_size(path));
   }
   std::filesystem::remove(path);
 }
