@@ -13,8 +13,9 @@
 
 namespace kdk {
 
+// The key's length and the figures come first: a lookup that finds a short
+// key reads them and the key from the entry's first cache lines.
 struct FeatureEntry {
-  std::array<char, 512> key_text{};
   std::uint16_t key_length = 0;
   std::uint32_t issued_count = 0;
   std::uint32_t denied1_count = 0;
@@ -28,6 +29,7 @@ struct FeatureEntry {
   std::uint32_t tokens_issued = 0;  // saturates at kTokensIssuedCeiling
   std::int32_t capacity_flag = 0;
   std::uint32_t capacity_issued = 0;  // wraps modulo 2^32
+  std::array<char, 512> key_text{};
 
   std::string_view key() const { return {key_text.data(), key_length}; }
 };
