@@ -1,6 +1,7 @@
 // Per-component costs of the per-line work: the line checksum, the body
-// parse, the split of a record line, the number conversions and the line
-// reader, on lines of the kind the licence server writes.
+// parse, the split of a record line, the number conversions, the line
+// reader and the export's rows, on lines of the kind the licence server
+// writes.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -8,11 +9,15 @@
 #include <string_view>
 #include <vector>
 
+#include "app/selection.h"
 #include "integrity/checksum.h"
 #include "integrity/verification.h"
 #include "log/line_reader.h"
+#include "log/log_format.h"
 #include "log/numbers.h"
 #include "log/record_parser.h"
+#include "log/tokens.h"
+#include "report/csv_writer.h"
 
 namespace {
 
@@ -90,6 +95,53 @@ void BM_ParseRecordBody(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
 }
 BENCHMARK(BM_ParseRecordBody);
+
+// Export rows of the bodies, parsed with the marks an export makes (which
+// note a body the row may copy) and written as the scan writes them, into
+// large blocks handed to /dev/null. All of one day, as most neighbouring
+// records of a log are: the date column is then formatted once.
+void BM_CsvRow(benchmark::State& state) {
+  std::FILE* sink = std::fopen("/dev/null", "w");
+  if (sink == nullptr) {
+    state.SkipWithError("cannot open /dev/null");
+    return;
+  }
+  kdk::LeadingGroup group;
+  group.first_layout_number = 2;
+  group.second_layout_number = 2;
+  const kdk::SelectionList all;
+  const kdk::RunOptions options;
+  std::vector<std::string> texts;
+  for (const auto& b : bodies()) {
+    texts.push_back(bodies()[0].text.substr(0, kdk::kStampChars) + b.text.substr(kdk::kStampChars));
+  }
+  std::vector<kdk::UsageRecord> records(texts.size());  // the keys live in the records
+  std::vector<kdk::RecordTokens> tokens(texts.size());
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    kdk::TokenMarks marks;
+    const std::string& body = texts[i];
+    const bool marked = kdk::mark_record_body(body, marks, true);
+    if (kdk::parse_record_body(body, records[i], group, 2, bodies()[i].log_version,
+                               marked ? &marks : nullptr) != 0 ||
+        kdk::select_record(records[i], all, options, tokens[i]) != kdk::Selection::kSelected) {
+      state.SkipWithError("a benchmark body does not parse");
+      std::fclose(sink);
+      return;
+    }
+  }
+  {
+    kdk::CsvWriter writer(sink);
+    for (auto _ : state) {
+      for (std::size_t i = 0; i < records.size(); ++i) {
+        benchmark::DoNotOptimize(
+            writer.write_csv_row(records[i], bodies()[i].log_version, &tokens[i]));
+      }
+    }
+  }
+  std::fclose(sink);
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * records.size()));
+}
+BENCHMARK(BM_CsvRow);
 
 void BM_NumberConversions(benchmark::State& state) {
   const std::string_view tokens[] = {"12", "157", "3167", "1546310927", "-", "-1", "48", "0"};
