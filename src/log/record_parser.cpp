@@ -206,7 +206,8 @@ int parse_record_body(std::string_view text, UsageRecord& record, const LeadingG
                        record.toolkit_version.size() + record.text_field_b.size() +
                        record.text_field_c.size();
     const char* const run_end = record.text_field_c.data() + record.text_field_c.size();
-    if (static_cast<std::size_t>(run_end - status_token.data()) == run_token_chars + kRunTokens - 1) {
+    if (static_cast<std::size_t>(run_end - status_token.data()) ==
+        run_token_chars + kRunTokens - 1) {
       record.written_run = {status_token.data(), run_token_chars + kRunTokens - 1};
     }
   }

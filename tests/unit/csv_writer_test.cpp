@@ -121,9 +121,8 @@ TEST(CsvWriter, FinishedRowsAreInTheFileBeforeItIsClosed) {
   // By the time finish() returns every row of the tool's CSV file has been
   // handed to the system, in both modes: closing the file adds nothing.
   LocaleGuard c_locale("C");
-  const std::filesystem::path path =
-      std::filesystem::temp_directory_path() /
-      ("kdk_csv_writer_test_" + std::to_string(::getpid()) + ".csv");
+  const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                     ("kdk_csv_writer_test_" + std::to_string(::getpid()) + ".csv");
   constexpr std::size_t kRows = 3000;  // more than one block of rows
   for (const CsvWriteBehind mode : {CsvWriteBehind::kNone, CsvWriteBehind::kWriterThread}) {
     std::FILE* file = platform::create_csv(path.string());

@@ -381,13 +381,13 @@ TEST_F(RecordParserTest, RunOfColumnsOnlyWhenEveryNumberIsItsOwnText) {
     bool copied;
   };
   const Case cases[] = {
-      {kStatus, "7", true},          {kStatus, "07", false},       {kNumber, "12345678", true},
-      {kNumber, "0", true},          {kNumber, "00", false},       {kNumber, "123456789", false},
-      {kDuration, "10", true},       {kDuration, "-5", false},     {kDuration, "+5", false},
-      {kDuration, "5x", false},      {kTokenCount, "010", false},  {kTokenCount, "4", true},
-      {kDetail1, "-7", true},        {kDetail1, "-0", false},      {kDetail1, "-07", false},
-      {kDetail2, "0", true},         {kDetail2, "012", false},     {kDetail3, "--", false},
-      {kDetail3, "99999999", true},  {kDetail3, "999999999", false}, {kDetail4, "007", true},
+      {kStatus, "7", true},         {kStatus, "07", false},         {kNumber, "12345678", true},
+      {kNumber, "0", true},         {kNumber, "00", false},         {kNumber, "123456789", false},
+      {kDuration, "10", true},      {kDuration, "-5", false},       {kDuration, "+5", false},
+      {kDuration, "5x", false},     {kTokenCount, "010", false},    {kTokenCount, "4", true},
+      {kDetail1, "-7", true},       {kDetail1, "-0", false},        {kDetail1, "-07", false},
+      {kDetail2, "0", true},        {kDetail2, "012", false},       {kDetail3, "--", false},
+      {kDetail3, "99999999", true}, {kDetail3, "999999999", false}, {kDetail4, "007", true},
   };
   for (const Case& c : cases) {
     const std::vector<std::string> tokens = with(plain_tokens(), c.field, c.token);
@@ -401,7 +401,8 @@ TEST_F(RecordParserTest, RunOfColumnsOnlyWhenEveryNumberIsItsOwnText) {
       EXPECT_EQ(run, "") << c.token;
     }
   }
-  EXPECT_EQ(run_of(with(with(plain_tokens(), kDetail1, "1"), kDetail3, "-3")), "0 1 0 alice ws17 9.5.0.0001 1 ttyA 1 - -3 grpA");
+  EXPECT_EQ(run_of(with(with(plain_tokens(), kDetail1, "1"), kDetail3, "-3")),
+            "0 1 0 alice ws17 9.5.0.0001 1 ttyA 1 - -3 grpA");
   EXPECT_EQ(record_.dashed_details, 2);
 
   // Two spaces inside the run, the seed value before it, Base64 numbers,
