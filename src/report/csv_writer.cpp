@@ -404,6 +404,18 @@ inline char* copy_column(char* out, std::string_view text) {
   return out + text.size();
 }
 
+// A plain row's text column and number column, each with the separator
+// after it, written at `out`, which moves on.
+inline void put_text(char*& out, std::string_view column) {
+  out = copy_column(out, column);
+  *out++ = ',';
+}
+template <typename Integer>
+inline void put_number(char*& out, Integer value) {
+  out = std::to_chars(out, out + 24, value).ptr;
+  *out++ = ',';
+}
+
 // Copies a run of single-space separated tokens as columns: every space
 // becomes a comma.
 inline char* copy_run_as_columns(char* out, std::string_view run) {
@@ -438,19 +450,11 @@ void CsvWriter::write_plain_row(const UsageRecord& record, int log_version, cons
   static_assert(kBufferBytes - kFlushBytes >= kLongestPlainRow,
                 "a row after the last flush must fit into the collected rows");
   char* out = rows_.get() + used_;
-  const auto text = [&out](std::string_view column) {
-    out = copy_column(out, column);
-    *out++ = ',';
-  };
-  const auto number = [&out](auto value) {
-    out = std::to_chars(out, out + 24, value).ptr;
-    *out++ = ',';
-  };
-  text(key.feature_name);
-  text(key.version_token.size() == 1 ? std::string_view("-") : key.version_token);
-  text(stamp.weekday);
-  text(date_);
-  text(stamp.time);
+  put_text(out, key.feature_name);
+  put_text(out, key.version_token.size() == 1 ? std::string_view("-") : key.version_token);
+  put_text(out, stamp.weekday);
+  put_text(out, date_);
+  put_text(out, stamp.time);
   const bool details = has_exported_status_details(record.status_code);
   constexpr std::uint8_t kAllDashed = 7;
   if (!record.written_run.empty() && record.dashed_details == (details ? 0 : kAllDashed)) {
@@ -459,38 +463,30 @@ void CsvWriter::write_plain_row(const UsageRecord& record, int log_version, cons
   } else {
     columns_of_run(out, record, details);
   }
-  number(record.seed_value);
-  if (log_version >= kLogVersion2) text(record.extension_field);
+  put_number(out, record.seed_value);
+  if (log_version >= kLogVersion2) put_text(out, record.extension_field);
   out[-1] = '\n';  // the last separator ends the row
   used_ = static_cast<std::size_t>(out - rows_.get());
 }
 
 void CsvWriter::columns_of_run(char*& out, const UsageRecord& record, bool details) {
-  const auto text = [&out](std::string_view column) {
-    out = copy_column(out, column);
-    *out++ = ',';
-  };
-  const auto number = [&out](auto value) {
-    out = std::to_chars(out, out + 24, value).ptr;
-    *out++ = ',';
-  };
-  number(record.status_code);
-  number(record.number_field);
-  number(record.duration);
-  text(record.user_name);
-  text(record.text_field_a);
-  text(record.toolkit_version);
-  number(record.token_count);
-  text(record.text_field_b);
+  put_number(out, record.status_code);
+  put_number(out, record.number_field);
+  put_number(out, record.duration);
+  put_text(out, record.user_name);
+  put_text(out, record.text_field_a);
+  put_text(out, record.toolkit_version);
+  put_number(out, record.token_count);
+  put_text(out, record.text_field_b);
   if (details) {
-    number(record.status_detail_1);
-    number(record.status_detail_2);
-    number(record.status_detail_3);
+    put_number(out, record.status_detail_1);
+    put_number(out, record.status_detail_2);
+    put_number(out, record.status_detail_3);
   } else {
     std::memcpy(out, "-,-,-,", 6);
     out += 6;
   }
-  text(record.text_field_c);
+  put_text(out, record.text_field_c);
 }
 
 }  // namespace kdk
