@@ -9,12 +9,12 @@
 #include <string_view>
 #include <vector>
 
-#include "app/selection.h"
-#include "integrity/checksum.h"
+#include "engine/selection.h"
+#include "base/checksum.h"
 #include "integrity/verification.h"
 #include "log/line_reader.h"
 #include "log/log_format.h"
-#include "log/numbers.h"
+#include "base/numbers.h"
 #include "log/record_parser.h"
 #include "log/tokens.h"
 #include "report/csv_writer.h"

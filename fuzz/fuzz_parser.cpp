@@ -16,12 +16,12 @@
 #include <string_view>
 #include <vector>
 
-#include "app/selection.h"
-#include "integrity/base64.h"
-#include "integrity/checksum.h"
-#include "log/numbers.h"
+#include "engine/selection.h"
+#include "base/base64.h"
+#include "base/checksum.h"
+#include "base/numbers.h"
 #include "log/record_parser.h"
-#include "log/short_copy.h"
+#include "base/short_copy.h"
 #include "log/tokens.h"
 #include "../tests/reference.h"
 

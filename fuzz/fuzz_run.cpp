@@ -25,9 +25,9 @@
 #include "app/options.h"
 #include "app/run.h"
 #include "app/run_state.h"
-#include "log/scan.h"
+#include "app/usage_scan.h"
 #include "report/csv_writer.h"
-#include "report/output.h"
+#include "base/output.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "report/output.h"
+#include "base/output.h"
 
 namespace kdk {
 

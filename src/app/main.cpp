@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "app/run.h"
-#include "report/output.h"
-#include "report/platform.h"
+#include "base/output.h"
+#include "base/platform.h"
 
 #if defined(_WIN32)
 #include <windows.h>

@@ -1,7 +1,7 @@
 #include "app/options.h"
 
 #include "log/log_format.h"
-#include "log/numbers.h"
+#include "base/numbers.h"
 
 namespace kdk {
 

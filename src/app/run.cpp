@@ -4,8 +4,8 @@
 
 #include "app/options.h"
 #include "app/run_state.h"
-#include "log/scan.h"
-#include "report/platform.h"
+#include "app/usage_scan.h"
+#include "base/platform.h"
 #include "report/summary.h"
 
 namespace kdk {

@@ -1,23 +1,18 @@
-// Everything one run keeps from start to exit: the options, the selection
-// list, the verification state, the findings, the session report and the
-// statistics. The run creates one; tests build fresh ones.
+// Everything one run of kdk-usage keeps from start to exit: the scan's state
+// (verification, findings, session report), the options, the selection list
+// and the statistics. The run creates one; tests build fresh ones.
 #pragma once
 
 #include "app/run_options.h"
-#include "app/selection.h"
-#include "integrity/findings.h"
-#include "integrity/session_report.h"
-#include "integrity/verification.h"
+#include "engine/scan.h"
+#include "engine/selection.h"
 #include "report/statistics.h"
 
 namespace kdk {
 
-struct RunState {
+struct RunState : ScanState {
   RunOptions options;
   SelectionList selection;
-  VerificationState verification;
-  Findings findings;
-  SessionReport session_report;
   StatisticsTable statistics;
 };
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "log/log_format.h"
-#include "report/output.h"
+#include "base/output.h"
 
 namespace kdk {
 
@@ -26,6 +26,12 @@ class Findings {
 #endif
       ;
   std::int32_t finding_count() const { return count_; }
+  // The finding at `index` (below finding_count()): its line number
+  // (kNoLineNumber when none) and its text, valid while the list lives.
+  std::int32_t line_number_of(std::int32_t index) const { return entries_[index].line_number; }
+  std::string_view text_of(std::int32_t index) const {
+    return {entries_[index].text.data(), entries_[index].length};
+  }
   bool has_room() const { return static_cast<std::size_t>(count_) < kMaxFindings; }
   // Every finding in order: " %s \n" without a line number, else
   // "On line number : %d  ERROR:   %s \n".

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "report/output.h"
+#include "base/output.h"
 
 namespace kdk {
 

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <limits>
 
-#include "integrity/base64.h"
-#include "integrity/checksum.h"
+#include "base/base64.h"
+#include "base/checksum.h"
 #include "log/log_format.h"
-#include "log/numbers.h"
+#include "base/numbers.h"
 #include "log/record_parser.h"
 #include "log/tokens.h"
 
@@ -25,33 +25,6 @@ std::string_view cut_last_token(std::string_view& text) {
   const std::string_view token = text.substr(space + 1);
   text = text.substr(0, space);
   return token;
-}
-
-// A Base64 number token (chain field, sequence number) as its decoded text.
-std::string_view decode_number_token(std::string_view token, std::span<char> scratch) {
-  if (token.empty()) return {};
-  // A line holds at most 511 characters; a longer text given here is read
-  // only as far as the scratch buffer goes.
-  return base64_decode_to(token.substr(0, scratch.size()), scratch);
-}
-
-// A Base64 number token read as a signed 32- or 64-bit number (to_int32 or
-// to_int64 of its decoded text); the plain digits the log writes are read
-// without the decoded text.
-template <typename Int>
-Int number_of_token(std::string_view token) {
-  const std::int64_t plain = base64_plain_decimal(token);
-  if (plain >= 0) {
-    return plain > std::numeric_limits<Int>::max() ? std::numeric_limits<Int>::max()
-                                                   : static_cast<Int>(plain);
-  }
-  char scratch[kScratchChars];
-  const std::string_view decoded = decode_number_token(token, scratch);
-  if constexpr (sizeof(Int) == sizeof(std::int32_t)) {
-    return to_int32(decoded);
-  } else {
-    return to_int64(decoded);
-  }
 }
 
 std::uint32_t seed_chain_value(std::int64_t seed) {
@@ -71,42 +44,14 @@ std::uint32_t seed_from_plain_body(std::string_view check_text) {
 // The seed value read from the check text decoded as a whole (layout 4).
 std::uint32_t seed_from_decoded_body(std::string_view check_text) {
   char scratch[kScratchChars];
-  const std::string_view decoded = decode_number_token(check_text, scratch);
+  // A line holds at most 511 characters; a longer text is decoded as far as
+  // the scratch buffer goes.
+  const std::string_view decoded = base64_decode_to(check_text.substr(0, kScratchChars), scratch);
   if (decoded.size() < kStampChars) return 0;
   std::string_view seed = trim_leading(decoded.substr(kStampChars - 1));
   const std::size_t space = seed.find(' ');
   if (space != std::string_view::npos) seed = seed.substr(0, space);
   return seed_chain_value(to_int64(seed));
-}
-
-// The line's first three tokens, read from one mask of the spaces of its
-// first 64 characters when they end inside them (the leading group is a
-// few characters long), else token by token.
-bool leading_tokens(std::string_view line, std::string_view (&group)[3]) {
-  const std::size_t window = std::min<std::size_t>(line.size(), 64);
-  const std::uint64_t inside = window == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << window) - 1;
-  const std::uint64_t chars = ~space_mask(line) & inside;
-  std::uint64_t firsts = chars & ~(chars << 1);
-  // A token's last character is followed by a space inside the window, or
-  // ends the line.
-  const std::uint64_t known_end = window == line.size() ? inside : inside >> 1;
-  std::uint64_t lasts = chars & ~(chars >> 1) & known_end;
-  for (std::string_view& token : group) {
-    if (firsts == 0 || lasts == 0) return first_tokens(line, group);
-    const auto first = static_cast<std::size_t>(std::countr_zero(firsts));
-    const auto last = static_cast<std::size_t>(std::countr_zero(lasts));
-    token = line.substr(first, last + 1 - first);
-    firsts &= firsts - 1;
-    lasts &= lasts - 1;
-  }
-  return true;
-}
-
-// `piece` lies inside `line`, or is empty.
-LinePart part_of(std::string_view line, std::string_view piece) {
-  if (piece.empty()) return {};
-  return {static_cast<std::uint16_t>(piece.data() - line.data()),
-          static_cast<std::uint16_t>(piece.size())};
 }
 
 std::uint32_t check_text_checksum(const VerifyContext& context, std::string_view check_text) {
@@ -115,61 +60,6 @@ std::uint32_t check_text_checksum(const VerifyContext& context, std::string_view
 }
 
 }  // namespace
-
-RecordLineParts split_record_line(std::string_view line) {
-  line = line.substr(0, std::numeric_limits<std::uint16_t>::max());  // what LinePart reaches
-  RecordLineParts parts;
-  std::string_view group[3];
-  // The trailer follows the leading group, located by the lengths of its
-  // tokens (as if single spaces separated them).
-  std::size_t offset = 0;
-  if (leading_tokens(line, group)) {
-    parts.has_leading_group = true;
-    parts.first_layout_number = to_int32(group[0]);
-    parts.second_layout_number = to_int32(group[1]);
-    parts.vendor_code = part_of(line, group[2]);
-    offset = group[0].size() + group[1].size() + group[2].size() + 3;
-  }
-  // The trailer: each token is cut at the last space of what is left, so the
-  // cuts are the last three spaces; a missing space leaves a token empty.
-  const std::size_t rest_start = std::min(offset, line.size());
-  const std::string_view rest = line.substr(rest_start);
-  std::size_t spaces[3];
-  const std::size_t cuts = last_spaces(rest, spaces);
-  const auto part = [&](std::size_t from, std::size_t to) {
-    return LinePart{static_cast<std::uint16_t>(rest_start + from), static_cast<std::uint16_t>(to - from)};
-  };
-  std::size_t check_end = rest.size();
-  if (cuts >= 1) {
-    parts.chain_token = part(spaces[0] + 1, rest.size());
-    check_end = spaces[0];
-  }
-  if (cuts >= 2) {
-    parts.checksum_token = part(spaces[1] + 1, spaces[0]);
-    check_end = spaces[1];
-  }
-  parts.check_text = part(0, check_end);
-  std::size_t body_end = check_end;
-  std::string_view sequence_token;
-  if (cuts >= 3) {
-    sequence_token = rest.substr(spaces[2] + 1, spaces[1] - spaces[2] - 1);
-    body_end = spaces[2];
-  }
-  parts.body = part(0, body_end);
-  parts.chain_field =
-      static_cast<std::uint32_t>(number_of_token<std::int64_t>(parts.chain_token.of(line)));
-  // The checksum token ends far enough into the line to be read at once.
-  const std::string_view checksum_token = parts.checksum_token.of(line);
-  parts.line_checksum_token = parts.checksum_token.start + parts.checksum_token.length >= 8
-                                  ? to_uint32(checksum_token, ReadableBefore{})
-                                  : to_uint32(checksum_token);
-  parts.sequence_number = number_of_token<std::int32_t>(sequence_token);
-  return parts;
-}
-
-std::string_view check_text_of(std::string_view line) {
-  return split_record_line(line).check_text.of(line);
-}
 
 VerifiedBody verify_record_line(VerifyContext context, std::string_view text,
                                 std::int32_t record_position, int record_layout) {
@@ -281,7 +171,10 @@ int verify_and_parse(VerifyContext context, std::string_view line, std::span<cha
       if (decoded < 0) return -2;
       body = std::string_view(work.data(), static_cast<std::size_t>(decoded));
     }
-    if (parse_record_body(body, record, group, current, log_version, marks) == 0) return 0;
+    if (parse_record_body(body, record, group, current, log_version, marks, context.copy_notes) ==
+        0) {
+      return 0;
+    }
 
     // The parse failed: undo the chain step and try the lowest untried layout.
     context.state.chain_value = context.state.previous_chain_value;

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "integrity/findings.h"
+#include "log/record_line.h"
 #include "log/tokens.h"
 #include "log/usage_record.h"
 
@@ -22,43 +23,6 @@ struct VerificationState {
   std::int32_t session_number = 0;
 };
 
-// A stretch of a line given by offsets, so that it holds for any copy of it.
-// A line read from the log holds at most 511 characters: 16 bits are ample,
-// and keep the parts a reader thread hands over small. (A longer text, never
-// read from a log, is split by the first 65535 characters.)
-struct LinePart {
-  std::uint16_t start = 0;
-  std::uint16_t length = 0;
-  std::string_view of(std::string_view line) const { return {line.data() + start, length}; }
-};
-
-// Where the parts of a record line (line end removed) lie. They depend on the
-// line alone, so they are found once per line, possibly ahead of the scan.
-struct RecordLineParts {
-  bool has_leading_group = false;  // the line has three leading tokens
-  std::int32_t first_layout_number = 0;
-  std::int32_t second_layout_number = 0;
-  LinePart vendor_code;
-  // The trailer: the last token is the chain field, the one before it the
-  // line checksum; without a space a token is missing (empty).
-  LinePart chain_token;
-  LinePart checksum_token;
-  // The text after the leading group up to the end of the sequence-number
-  // token, the text the line checksum covers.
-  LinePart check_text;
-  // The check text without its last token, the sequence number.
-  LinePart body;
-  // The trailer's numbers: the decoded chain field, the line checksum token
-  // and the decoded sequence number.
-  std::uint32_t chain_field = 0;
-  std::uint32_t line_checksum_token = 0;
-  std::int32_t sequence_number = 0;
-};
-RecordLineParts split_record_line(std::string_view line);
-
-// The check text of a record line (line end removed).
-std::string_view check_text_of(std::string_view line);
-
 // What one record-line verification needs besides the line itself.
 struct VerifyContext {
   VerificationState& state;
@@ -72,6 +36,8 @@ struct VerifyContext {
   // The token marks of the record body after its stamp when they were made
   // ahead; null makes the parse make them.
   const TokenMarks* known_body_marks = nullptr;
+  // Filled by the parse for an export that asked for them; null otherwise.
+  BodyCopyNotes* copy_notes = nullptr;
 };
 
 // Runs the chain, checksum and sequence tests on one record line (line end

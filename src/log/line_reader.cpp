@@ -17,8 +17,19 @@ PieceBounds piece_bounds(const char* start, std::size_t available) {
   return {text_length, text_length, false};
 }
 
-LineReader::LineReader(std::FILE* file, std::size_t block_size)
+std::size_t read_log_bytes(std::FILE* file, char* into, std::size_t count, std::int64_t& remaining) {
+  if (remaining >= 0 && static_cast<std::uint64_t>(remaining) < count) {
+    count = static_cast<std::size_t>(remaining);
+  }
+  if (count == 0) return 0;
+  const std::size_t n = std::fread(into, 1, count, file);
+  if (remaining >= 0) remaining -= static_cast<std::int64_t>(n);
+  return n;
+}
+
+LineReader::LineReader(std::FILE* file, std::size_t block_size, std::int64_t byte_limit)
     : file_(file),
+      remaining_(byte_limit),
       capacity_(std::max(block_size, 4 * kPieceLookahead)),
       buffer_(new char[std::max(block_size, 4 * kPieceLookahead)]) {}
 
@@ -29,7 +40,7 @@ void LineReader::refill() {
     begin_ = 0;
   }
   while (!at_end_ && end_ < capacity_) {
-    const std::size_t n = std::fread(buffer_.get() + end_, 1, capacity_ - end_, file_);
+    const std::size_t n = read_log_bytes(file_, buffer_.get() + end_, capacity_ - end_, remaining_);
     end_ += n;
     if (n == 0) {
       at_end_ = true;

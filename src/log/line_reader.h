@@ -4,6 +4,7 @@
 // hands out views into it, so nothing is copied or allocated per line.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string_view>
@@ -32,12 +33,19 @@ PieceBounds piece_bounds(const char* start, std::size_t available);
 // 511 characters of one read; the CR of a CR LF pair is not counted.
 inline constexpr std::size_t kPieceLookahead = kMaxReadChars + 1;
 
+// Reads up to `count` bytes of `file` into `into`, but never more than
+// `remaining` (negative: no limit), which it counts down. Returns the bytes
+// read; 0 at the end of the file, at the limit or on a read error.
+std::size_t read_log_bytes(std::FILE* file, char* into, std::size_t count, std::int64_t& remaining);
+
 class LineReader {
  public:
   enum class Status { kPiece, kEnd, kReadError };
 
-  // Reads from `file`, which stays owned by the caller.
-  explicit LineReader(std::FILE* file, std::size_t block_size = kDefaultBlockSize);
+  // Reads from `file`, which stays owned by the caller, at most `byte_limit`
+  // bytes (negative: to the end).
+  explicit LineReader(std::FILE* file, std::size_t block_size = kDefaultBlockSize,
+                      std::int64_t byte_limit = -1);
 
   // The next piece; its view stays valid until the next call.
   Status next(LinePiece& piece);
@@ -48,6 +56,7 @@ class LineReader {
   void refill();
 
   std::FILE* file_;
+  std::int64_t remaining_;  // bytes still to read; negative: no limit
   std::size_t capacity_;
   std::unique_ptr<char[]> buffer_;
   std::size_t begin_ = 0;

@@ -6,8 +6,7 @@
 #include <system_error>
 #include <type_traits>
 
-#include "integrity/checksum.h"
-#include "integrity/verification.h"
+#include "base/checksum.h"
 #include "log/log_format.h"
 #include "log/record_parser.h"
 
@@ -89,8 +88,8 @@ struct PieceSource::Block {
   LineReader::Status end_status = LineReader::Status::kEnd;
 };
 
-PieceSource::PieceSource(std::FILE* file, ReadAhead mode)
-    : file_(file), note_plain_(mode == ReadAhead::kReaderThreadNotingPlain) {
+PieceSource::PieceSource(std::FILE* file, ReadAhead mode, std::int64_t byte_limit)
+    : file_(file), remaining_(byte_limit), note_plain_(mode == ReadAhead::kReaderThreadNotingPlain) {
   if (mode != ReadAhead::kNone) {
     blocks_.reset(new Block[kBlocks]);
     work_entries_.reset(new Entry[kBlockEntries]);
@@ -106,7 +105,7 @@ PieceSource::PieceSource(std::FILE* file, ReadAhead mode)
       blocks_.reset();  // read on the caller's thread instead
     }
   }
-  reader_ = std::make_unique<LineReader>(file);
+  reader_ = std::make_unique<LineReader>(file, LineReader::kDefaultBlockSize, byte_limit);
 }
 
 PieceSource::~PieceSource() {
@@ -144,7 +143,7 @@ bool PieceSource::fill(Block& block, const Block& previous) {
   std::memcpy(bytes, previous.bytes.get() + left_at_, left_count_);
   std::size_t size = left_count_;
   while (!at_end_ && size < kBlockBytes) {
-    const std::size_t n = std::fread(bytes + size, 1, kBlockBytes - size, file_);
+    const std::size_t n = read_log_bytes(file_, bytes + size, kBlockBytes - size, remaining_);
     size += n;
     if (n == 0) {
       at_end_ = true;

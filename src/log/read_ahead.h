@@ -13,8 +13,9 @@
 #include <mutex>
 #include <thread>
 
-#include "integrity/verification.h"
 #include "log/line_reader.h"
+#include "log/record_line.h"
+#include "log/tokens.h"
 
 namespace kdk {
 
@@ -42,9 +43,10 @@ enum class ReadAhead { kNone, kReaderThread, kReaderThreadNotingPlain };
 
 class PieceSource {
  public:
-  // Reads `file`, which stays owned by the caller. A reader thread falls
-  // back to kNone when no thread can be started.
-  PieceSource(std::FILE* file, ReadAhead mode);
+  // Reads `file`, which stays owned by the caller, at most `byte_limit` bytes
+  // (negative: to the end). A reader thread falls back to kNone when no
+  // thread can be started.
+  PieceSource(std::FILE* file, ReadAhead mode, std::int64_t byte_limit = -1);
   // Stops the reader thread, also when the scan ends early.
   ~PieceSource();
   PieceSource(const PieceSource&) = delete;
@@ -68,6 +70,7 @@ class PieceSource {
   // scan's stack, so its own first line is kept apart from the scan's
   // variables too.)
   alignas(64) std::FILE* file_;
+  std::int64_t remaining_;  // bytes the reader may still read; negative: no limit
   std::unique_ptr<LineReader> reader_;  // plain mode
   bool threaded_ = false;
   bool note_plain_ = false;

@@ -3,10 +3,10 @@
 #include <array>
 #include <cstring>
 
-#include "integrity/base64.h"
+#include "base/base64.h"
 #include "log/log_format.h"
-#include "log/numbers.h"
-#include "log/short_copy.h"
+#include "base/numbers.h"
+#include "base/short_copy.h"
 #include "log/tokens.h"
 
 namespace kdk {
@@ -93,28 +93,19 @@ class KeyBuilder {
 
 }  // namespace
 
-int parse_leading_group(std::string_view line, LeadingGroup& group) {
-  std::string_view tokens[3];
-  Tokenizer tokenizer(line);
-  for (std::size_t i = 0; i < 3; ++i) {
-    if (!tokenizer.next(tokens[i])) return -2;
-    if (i == 0) group.first_layout_number = to_int32(tokens[0]);
-    if (i == 1) group.second_layout_number = to_int32(tokens[1]);
-  }
-  group.vendor_code = tokens[2];
-  return 0;
-}
-
 int parse_record_body(std::string_view text, UsageRecord& record, const LeadingGroup& group,
-                      int record_layout, int log_version, const TokenMarks* marks) {
+                      int record_layout, int log_version, const TokenMarks* marks,
+                      BodyCopyNotes* notes) {
+  BodyCopyNotes unasked;
+  BodyCopyNotes& copy = notes != nullptr ? *notes : unasked;
   if (text.size() <= kStampChars - 1) return -2;
   record.source_text = text;
   record.date_time_stamp = text.substr(0, kStampChars);
   const std::string_view after_stamp = text.substr(kStampChars);
   MaskedTokenizer tokens = marks != nullptr ? MaskedTokenizer(after_stamp, *marks)
                                             : MaskedTokenizer(after_stamp);
-  record.plain_after_stamp = tokens.marks() != nullptr && tokens.marks()->plain;
-  record.written_run = {};
+  copy.plain_after_stamp = notes != nullptr && tokens.marks() != nullptr && tokens.marks()->plain;
+  copy.written_run = {};
   std::string_view t;
   const int decision = record_layout > 0 ? record_layout : group.first_layout_number;
   const bool encoded_numbers = decision == kLayoutEncodedFields;
@@ -157,7 +148,7 @@ int parse_record_body(std::string_view text, UsageRecord& record, const LeadingG
   // Whether the tokens from the status to the third text field are the
   // columns an export writes, numbers as their own decimal text: the body
   // then gives that run of columns as it stands.
-  bool as_written = record.plain_after_stamp && !encoded_numbers;
+  bool as_written = copy.plain_after_stamp && !encoded_numbers;
   std::size_t run_token_chars = status_token.size();
   record.status_code = read_uint32(status_token, as_written);
   if (record.status_code > max_status_of(log_version)) return -2;
@@ -190,13 +181,13 @@ int parse_record_body(std::string_view text, UsageRecord& record, const LeadingG
 
   std::int32_t* const details[] = {&record.status_detail_1, &record.status_detail_2,
                                    &record.status_detail_3};
-  record.dashed_details = 0;
+  copy.dashed_details = 0;
   for (std::size_t i = 0; i < 3; ++i) {
     if (!tokens.next(t)) return -2;
     run_token_chars += t.size();
     bool dashed = false;
     *details[i] = read_detail(t, as_written, dashed);
-    record.dashed_details |= static_cast<std::uint8_t>(dashed ? 1u << i : 0u);
+    copy.dashed_details |= static_cast<std::uint8_t>(dashed ? 1u << i : 0u);
   }
   if (!tokens.next(record.text_field_c)) return -2;
   if (as_written) {
@@ -208,7 +199,7 @@ int parse_record_body(std::string_view text, UsageRecord& record, const LeadingG
     const char* const run_end = record.text_field_c.data() + record.text_field_c.size();
     if (static_cast<std::size_t>(run_end - status_token.data()) ==
         run_token_chars + kRunTokens - 1) {
-      record.written_run = {status_token.data(), run_token_chars + kRunTokens - 1};
+      copy.written_run = {status_token.data(), run_token_chars + kRunTokens - 1};
     }
   }
   if (!tokens.next(t)) return -2;

@@ -4,15 +4,11 @@
 
 #include <string_view>
 
+#include "log/record_line.h"
 #include "log/tokens.h"
 #include "log/usage_record.h"
 
 namespace kdk {
-
-// Reads the three leading tokens (first layout number, second layout number,
-// vendor code) of a record line without its line end. Returns 0, or -2 when
-// the line has fewer than three tokens.
-int parse_leading_group(std::string_view line, LeadingGroup& group);
 
 // Reads a record body (trailer cut off; in layout 4 already decoded) into
 // `record`, whose text fields then point into `body`. `record_layout` is the
@@ -20,9 +16,11 @@ int parse_leading_group(std::string_view line, LeadingGroup& group);
 // the number field and token count are Base64 (decision value 3). Returns 0,
 // or -2 on failure, leaving the fields before the failing token changed.
 // `marks`, when given, are the token marks of the body after its stamp,
-// made before (a reader thread makes them ahead of the scan).
+// made before (a reader thread makes them ahead of the scan). `notes`, when
+// given, receive what an export may copy of the body as it stands.
 int parse_record_body(std::string_view body, UsageRecord& record, const LeadingGroup& group,
-                      int record_layout, int log_version, const TokenMarks* marks = nullptr);
+                      int record_layout, int log_version, const TokenMarks* marks = nullptr,
+                      BodyCopyNotes* notes = nullptr);
 
 // Makes the marks parse_record_body takes for `body`: those of the text after
 // its stamp. False (nothing to hand on) when the body is shorter than a stamp

@@ -2,6 +2,7 @@
 // statistics, summary and export; and the leading group of a record line.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string_view>
@@ -39,9 +40,34 @@ struct UsageRecord {
   // The body the text fields were read from (they all lie inside it); empty
   // for a record put together otherwise.
   std::string_view source_text;
-  // True when the parser learnt that the body after its stamp holds no byte
-  // that an export quotes or converts; false when it holds one, or the
-  // parser did not learn it.
+  // Feature name, version token and, from the capacity toolkit version on,
+  // the capacity flag and capacity tokens, joined by single spaces. A line
+  // holds at most 511 characters, so the key always fits.
+  std::array<char, 512> feature_key_buffer{};
+
+  // Where the extension field's text is kept when a failed parse resets the
+  // record: the line it pointed into is overwritten by the next one.
+  std::array<char, 512> kept_extension_buffer{};
+
+  // Back to the reset values; the extension field keeps its text, copied
+  // into the record's own buffer.
+  void reset() {
+    const std::string_view extension = extension_field;
+    const std::size_t length = std::min(extension.size(), kept_extension_buffer.size());
+    std::array<char, 512> kept;
+    std::copy_n(extension.data(), length, kept.data());
+    *this = UsageRecord{};
+    kept_extension_buffer = kept;
+    extension_field = std::string_view(kept_extension_buffer.data(), length);
+  }
+};
+
+// What an export may learn of a record body while it is parsed, so that its
+// row can copy columns as they stand instead of testing them one by one.
+// The parser fills it only when asked; the views point into the body.
+struct BodyCopyNotes {
+  // True when the body after its stamp is known to hold no byte that an
+  // export quotes or converts.
   bool plain_after_stamp = false;
   // With plain_after_stamp: the body's run of tokens from the status to
   // text_field_c when one space parts each from the next and every number
@@ -49,18 +75,6 @@ struct UsageRecord {
   // i of dashed_details set for detail i + 1); empty otherwise.
   std::string_view written_run;
   std::uint8_t dashed_details = 0;
-
-  // Feature name, version token and, from the capacity toolkit version on,
-  // the capacity flag and capacity tokens, joined by single spaces. A line
-  // holds at most 511 characters, so the key always fits.
-  std::array<char, 512> feature_key_buffer{};
-
-  // Back to the reset values; the extension field keeps its text.
-  void reset() {
-    const std::string_view extension = extension_field;
-    *this = UsageRecord{};
-    extension_field = extension;
-  }
 };
 
 struct LeadingGroup {

@@ -8,124 +8,16 @@
 #include <iterator>
 #include <system_error>
 
-#if defined(__SSE2__) || defined(_M_X64)
-#include <immintrin.h>
-#define KDK_CSV_SSE2 1
-#endif
-
-#include "app/selection.h"
+#include "base/plain_bytes.h"
+#include "engine/selection.h"
 #include "log/log_format.h"
-#include "log/numbers.h"
-#include "log/short_copy.h"
-#include "report/platform.h"
+#include "base/numbers.h"
+#include "base/short_copy.h"
+#include "base/platform.h"
 #include "report/text_conversion.h"
 
 namespace kdk {
 namespace {
-
-// What a byte asks of its column: quotes (",", a double quote, CR, LF), or a
-// conversion to the narrow character set (every byte from 0x80 up).
-constexpr std::uint8_t kNeedsQuotes = 1;
-constexpr std::uint8_t kNeedsConversion = 2;
-constexpr std::array<std::uint8_t, 256> make_byte_classes() {
-  std::array<std::uint8_t, 256> classes{};
-  for (const unsigned char c : {',', '"', '\r', '\n'}) classes[c] = kNeedsQuotes;
-  for (unsigned b = 0x80; b < 256; ++b) classes[b] = kNeedsConversion;
-  return classes;
-}
-constexpr std::array<std::uint8_t, 256> kByteClasses = make_byte_classes();
-
-std::uint8_t classes_of(std::string_view text) {
-  std::uint8_t classes = 0;
-  for (const char c : text) classes |= kByteClasses[static_cast<unsigned char>(c)];
-  return classes;
-}
-
-#if KDK_CSV_SSE2 && (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
-#define KDK_CSV_AVX512 1
-// The same test 64 bytes at a time, the last part group read under a mask.
-__attribute__((target("avx512f,avx512bw"))) bool is_plain_avx512(std::string_view text) {
-  const __m512i comma = _mm512_set1_epi8(',');
-  const __m512i quote = _mm512_set1_epi8('"');
-  const __m512i cr = _mm512_set1_epi8('\r');
-  const __m512i lf = _mm512_set1_epi8('\n');
-  for (std::size_t i = 0; i < text.size(); i += 64) {
-    const std::size_t n = text.size() - i < 64 ? text.size() - i : 64;
-    const __mmask64 present = n == 64 ? ~__mmask64{0} : (__mmask64{1} << n) - 1;
-    const __m512i bytes = _mm512_maskz_loadu_epi8(present, text.data() + i);
-    const __mmask64 special = _mm512_cmpeq_epi8_mask(bytes, comma) |
-                              _mm512_cmpeq_epi8_mask(bytes, quote) |
-                              _mm512_cmpeq_epi8_mask(bytes, cr) | _mm512_cmpeq_epi8_mask(bytes, lf) |
-                              _mm512_movepi8_mask(bytes);  // the high bit: 0x80 and up
-    if ((special & present) != 0) return false;
-  }
-  return true;
-}
-
-bool has_avx512bw() {
-  static const bool supported =
-      __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
-  return supported;
-}
-#endif
-
-#if KDK_CSV_SSE2
-// A bit for each of the sixteen bytes at `at` that needs quotes or a
-// conversion.
-inline int special_bytes(const char* at) {
-  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-  const __m128i special = _mm_or_si128(
-      _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(',')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('"'))),
-      _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))));
-  // The high bit of a byte from 0x80 up counts as well.
-  return _mm_movemask_epi8(_mm_or_si128(special, bytes));
-}
-#endif
-
-// True when the text is plain ASCII without a byte that needs quotes: the
-// common column, tested sixteen bytes at a time where SSE2 is at hand, else
-// eight; a whole record body 64 at a time with AVX-512.
-bool is_plain_column(std::string_view text) {
-#if KDK_CSV_AVX512
-  if (text.size() >= 16 && has_avx512bw()) return is_plain_avx512(text);
-#endif
-  std::size_t i = 0;
-#if KDK_CSV_SSE2
-  for (; i + 16 <= text.size(); i += 16) {
-    if (special_bytes(text.data() + i) != 0) return false;
-  }
-#else
-  if constexpr (std::endian::native == std::endian::little) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-    constexpr std::uint64_t kHighs = 0x8080808080808080ull;
-    const auto has_byte = [](std::uint64_t word, unsigned char c) {
-      const std::uint64_t x = word ^ (kOnes * c);
-      return ((x - kOnes) & ~x & kHighs) != 0;
-    };
-    for (; i + 8 <= text.size(); i += 8) {
-      std::uint64_t word;
-      std::memcpy(&word, text.data() + i, 8);
-      if ((word & kHighs) != 0 || has_byte(word, ',') || has_byte(word, '"') ||
-          has_byte(word, '\r') || has_byte(word, '\n')) {
-        return false;
-      }
-    }
-  }
-#endif
-  return classes_of(text.substr(i)) == 0;
-}
-
-// The same test of a stamp (every row has one) as two overlapping groups of
-// sixteen bytes.
-bool is_plain_stamp(std::string_view stamp) {
-#if KDK_CSV_SSE2
-  static_assert(kStampChars >= 16 && kStampChars <= 32);
-  if (stamp.size() == kStampChars) {
-    return (special_bytes(stamp.data()) | special_bytes(stamp.data() + kStampChars - 16)) == 0;
-  }
-#endif
-  return is_plain_column(stamp);
-}
 
 // The rare column stays out of line so the common one needs no large frame.
 #if defined(__GNUC__) || defined(__clang__)
@@ -137,6 +29,9 @@ bool is_plain_stamp(std::string_view stamp) {
 // A date column longer than this (no date picture makes one) is written
 // through the tested path.
 constexpr std::size_t kLongestDate = 64;
+
+// What a row knows of a record nobody took notes of.
+constexpr BodyCopyNotes kNothingNoted;
 
 // Rows are handed to the file once this much has been collected.
 constexpr std::size_t kFlushBytes = 256 * 1024;
@@ -228,7 +123,7 @@ void CsvWriter::append(std::string_view text) {
 }
 
 void CsvWriter::add_column(std::string_view text) {
-  if (ascii_compatible_ && is_plain_column(text)) {
+  if (ascii_compatible_ && is_plain_text(text)) {
     // The separator and the text in one step when they fit, as they nearly
     // always do.
     if (text.size() < kBufferBytes - used_) {
@@ -248,12 +143,12 @@ void CsvWriter::add_column(std::string_view text) {
 }
 
 KDK_CSV_OUT_OF_LINE void CsvWriter::add_special_column(std::string_view text) {
-  std::uint8_t classes = classes_of(text);
+  std::uint8_t classes = byte_classes_of(text);
   if ((classes & kNeedsConversion) != 0 || !ascii_compatible_) {
     converted_.clear();
     convert_column(text, converted_);
     text = converted_;
-    classes = classes_of(text);
+    classes = byte_classes_of(text);
   }
   if ((classes & kNeedsQuotes) == 0) {
     append(text);
@@ -318,7 +213,7 @@ const std::string& CsvWriter::date_of(const StampParts& stamp) {
   date_.clear();
   platform::append_short_date(to_int32(stamp.year), to_int32(month_number(stamp.month_name)),
                               to_int32(stamp.day), date_);
-  date_plain_ = is_plain_column(date_);
+  date_plain_ = is_plain_text(date_);
   packed_valid_ = packs;
   packed_date_ = packed;
   // Kept for the next rows when the three tokens fit the key.
@@ -335,7 +230,8 @@ const std::string& CsvWriter::date_of(const StampParts& stamp) {
 }
 
 int CsvWriter::write_csv_row(const UsageRecord& record, int log_version,
-                             const RecordTokens* tokens) {
+                             const RecordTokens* tokens, const BodyCopyNotes* notes) {
+  const BodyCopyNotes& copy = notes != nullptr ? *notes : kNothingNoted;
   // The export reads the stamp without leading non-graphic characters; when
   // it starts with a graphic one the selection's split is the same. Read in
   // place: a copy of the parts would wait for the selection's stores.
@@ -357,12 +253,12 @@ int CsvWriter::write_csv_row(const UsageRecord& record, int log_version,
   const std::string_view source = record.source_text;
   // The parser may have learnt that all but the stamp is plain.
   const bool plain_source =
-      record.plain_after_stamp && source.size() >= kStampChars
+      copy.plain_after_stamp && source.size() >= kStampChars
           ? is_plain_stamp(source.substr(0, kStampChars))
-          : is_plain_column(source);
+          : is_plain_text(source);
   if (ascii_compatible_ && date_plain_ && date.size() <= kLongestDate && !source.empty() &&
       source.size() <= kMaxReadChars && plain_source) {
-    write_plain_row(record, log_version, key, stamp);
+    write_plain_row(record, copy, log_version, key, stamp);
   } else {
     const bool details = has_exported_status_details(record.status_code);
     columns_ = 0;
@@ -416,37 +312,14 @@ inline void put_number(char*& out, Integer value) {
   *out++ = ',';
 }
 
-// Copies a run of single-space separated tokens as columns: every space
-// becomes a comma.
-inline char* copy_run_as_columns(char* out, std::string_view run) {
-  const std::size_t n = run.size();
-#if KDK_CSV_SSE2
-  if (n >= 16) {
-    const __m128i space = _mm_set1_epi8(' ');
-    const __m128i space_to_comma = _mm_set1_epi8(' ' ^ ',');
-    const auto convert = [&](std::size_t at) {
-      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(run.data() + at));
-      const __m128i spaces = _mm_cmpeq_epi8(bytes, space);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at),
-                       _mm_xor_si128(bytes, _mm_and_si128(spaces, space_to_comma)));
-    };
-    for (std::size_t at = 0; at + 16 < n; at += 16) convert(at);
-    convert(n - 16);  // the last sixteen, overlapping
-    return out + n;
-  }
-#endif
-  for (std::size_t i = 0; i < n; ++i) out[i] = run[i] == ' ' ? ',' : run[i];
-  return out + n;
-}
-
 // The longest row a line can give: its text fields and key are parts of one
 // line (each at most a line), the date, nine numbers and the separators.
 constexpr std::size_t kLongestPlainRow = 2 * kMaxReadChars + kLongestDate + 9 * 24 + 20;
 
 }  // namespace
 
-void CsvWriter::write_plain_row(const UsageRecord& record, int log_version, const KeyParts& key,
-                                const StampParts& stamp) {
+void CsvWriter::write_plain_row(const UsageRecord& record, const BodyCopyNotes& copy,
+                                int log_version, const KeyParts& key, const StampParts& stamp) {
   static_assert(kBufferBytes - kFlushBytes >= kLongestPlainRow,
                 "a row after the last flush must fit into the collected rows");
   char* out = rows_.get() + used_;
@@ -457,8 +330,8 @@ void CsvWriter::write_plain_row(const UsageRecord& record, int log_version, cons
   put_text(out, stamp.time);
   const bool details = has_exported_status_details(record.status_code);
   constexpr std::uint8_t kAllDashed = 7;
-  if (!record.written_run.empty() && record.dashed_details == (details ? 0 : kAllDashed)) {
-    out = copy_run_as_columns(out, record.written_run);
+  if (!copy.written_run.empty() && copy.dashed_details == (details ? 0 : kAllDashed)) {
+    out = copy_as_columns(out, copy.written_run);
     *out++ = ',';
   } else {
     columns_of_run(out, record, details);

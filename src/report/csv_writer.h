@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "app/selection.h"
+#include "engine/selection.h"
 #include "log/usage_record.h"
 
 namespace kdk {
@@ -37,9 +37,10 @@ class CsvWriter {
   // is written then). A failed write is remembered, not returned. `tokens`,
   // when given, is the record's key and stamp as the selection split them.
   // When the record's source text holds nothing a column would quote or
-  // convert, the columns are copied without being tested one by one.
+  // convert, the columns are copied without being tested one by one; `notes`,
+  // the parser's notes on the body, spare most of that test.
   int write_csv_row(const UsageRecord& record, int log_version,
-                    const RecordTokens* tokens = nullptr);
+                    const RecordTokens* tokens = nullptr, const BodyCopyNotes* notes = nullptr);
   // Hands the rows collected so far to the file and waits until they are
   // written; call before the file is flushed or closed.
   void finish();
@@ -75,8 +76,8 @@ class CsvWriter {
   const std::string& date_of(const StampParts& stamp);
   // The row of a record whose text needs no column work, written straight
   // into the collected rows.
-  void write_plain_row(const UsageRecord& record, int log_version, const KeyParts& key,
-                       const StampParts& stamp);
+  void write_plain_row(const UsageRecord& record, const BodyCopyNotes& copy, int log_version,
+                       const KeyParts& key, const StampParts& stamp);
   // The plain row's columns from the status to the third text field, one by one.
   void columns_of_run(char*& out, const UsageRecord& record, bool details);
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "log/short_copy.h"
+#include "base/short_copy.h"
 
 namespace kdk {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "log/log_format.h"
 #include "log/usage_record.h"
-#include "report/output.h"
+#include "base/output.h"
 
 namespace kdk {
 

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "log/numbers.h"
+#include "base/numbers.h"
 #include "log/tokens.h"
 
 namespace kdk {

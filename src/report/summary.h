@@ -2,7 +2,7 @@
 // heading and row of figures per feature entry after it.
 #pragma once
 
-#include "report/output.h"
+#include "base/output.h"
 #include "report/statistics.h"
 
 namespace kdk {

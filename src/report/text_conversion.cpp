@@ -1,6 +1,6 @@
 #include "report/text_conversion.h"
 
-#include "report/platform.h"
+#include "base/platform.h"
 
 namespace kdk {
 

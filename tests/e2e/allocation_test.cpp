@@ -11,7 +11,7 @@
 
 #include "app/console.h"
 #include "app/run_state.h"
-#include "log/scan.h"
+#include "app/usage_scan.h"
 #include "process.h"
 #include "report/csv_writer.h"
 

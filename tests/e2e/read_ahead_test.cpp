@@ -16,10 +16,10 @@
 
 #include "app/console.h"
 #include "app/run_state.h"
-#include "integrity/checksum.h"
+#include "base/checksum.h"
 #include "log/log_format.h"
 #include "log/read_ahead.h"
-#include "log/scan.h"
+#include "app/usage_scan.h"
 #include "log/tokens.h"
 #include "process.h"
 #include "report/csv_writer.h"

@@ -1,5 +1,5 @@
-#include "integrity/base64.h"
-#include "integrity/checksum.h"
+#include "base/base64.h"
+#include "base/checksum.h"
 
 #include <gtest/gtest.h>
 

@@ -16,7 +16,7 @@
 #include "log/log_format.h"
 #include "log/record_parser.h"
 #include "log/tokens.h"
-#include "report/platform.h"
+#include "base/platform.h"
 
 namespace kdk {
 namespace {
@@ -68,7 +68,8 @@ struct Written {
 // source text, the key and stamp split by the selection), else from the
 // fields alone.
 Written write_rows(const std::vector<UsageRecord>& records, int log_version,
-                   bool sources = false, CsvWriteBehind mode = CsvWriteBehind::kNone) {
+                   bool sources = false, CsvWriteBehind mode = CsvWriteBehind::kNone,
+                   const std::vector<BodyCopyNotes>* notes = nullptr) {
   std::FILE* file = std::tmpfile();
   EXPECT_NE(file, nullptr);
   Written written;
@@ -76,13 +77,15 @@ Written write_rows(const std::vector<UsageRecord>& records, int log_version,
   {
     CsvWriter writer(file, mode);
     const SelectionList all;
-    const RunOptions options;
-    for (UsageRecord r : records) {
+    const DateWindow options;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      UsageRecord r = records[i];
       RecordTokens tokens;
       const bool split = select_record(r, all, options, tokens) != Selection::kPassedOver;
       if (!sources) r.source_text = {};
+      const BodyCopyNotes* noted = sources && notes != nullptr ? &(*notes)[i] : nullptr;
       written.results.push_back(
-          writer.write_csv_row(r, log_version, sources && split ? &tokens : nullptr));
+          writer.write_csv_row(r, log_version, sources && split ? &tokens : nullptr, noted));
     }
     EXPECT_FALSE(writer.write_failed());
   }
@@ -248,27 +251,31 @@ TEST(CsvWriter, PlainRowsMatchTheTestedColumns) {
     bodies.reserve(4000);
     std::vector<UsageRecord> records;
     records.reserve(4000);  // the key views point into each record's own buffer
+    std::vector<BodyCopyNotes> notes;
     LeadingGroup group;
     group.first_layout_number = 1;
     while (bodies.size() < 4000) {
       bodies.push_back(random_body(rng, log_version));
       UsageRecord& r = records.emplace_back();
+      BodyCopyNotes& noted = notes.emplace_back();
       const std::string_view body = bodies.back();
       const bool ahead = bodies.size() % 2 == 0 && body.size() >= kStampChars &&
                          marks.mark(body.substr(kStampChars), true);
-      if (parse_record_body(body, r, group, 1, log_version, ahead ? &marks : nullptr) != 0) {
+      if (parse_record_body(body, r, group, 1, log_version, ahead ? &marks : nullptr, &noted) !=
+          0) {
         bodies.pop_back();
         records.pop_back();
+        notes.pop_back();
       }
     }
     const Written tested = write_rows(records, log_version);
-    const Written plain = write_rows(records, log_version, true);
+    const Written plain = write_rows(records, log_version, true, CsvWriteBehind::kNone, &notes);
     EXPECT_EQ(plain.results, tested.results);
     EXPECT_EQ(plain.text, tested.text) << "log version " << log_version;
     EXPECT_GT(tested.text.size(), 4000u * 80u);
     // Many rows copy the run of columns from the status on as it stands.
-    const auto copied = std::count_if(records.begin(), records.end(),
-                                      [](const UsageRecord& r) { return !r.written_run.empty(); });
+    const auto copied = std::count_if(notes.begin(), notes.end(),
+                                      [](const BodyCopyNotes& n) { return !n.written_run.empty(); });
     EXPECT_GT(copied, 20);
   }
 }
@@ -286,8 +293,9 @@ TEST(CsvWriter, EveryPlaceOfTheStampIsSeen) {
       body[at] = special;
       ASSERT_TRUE(marks.mark(std::string_view(body).substr(kStampChars), true));
       std::vector<UsageRecord> records(1);
-      ASSERT_EQ(parse_record_body(body, records[0], group, 1, 1, &marks), 0);
-      const Written plain = write_rows(records, 1, true);
+      std::vector<BodyCopyNotes> notes(1);
+      ASSERT_EQ(parse_record_body(body, records[0], group, 1, 1, &marks, &notes[0]), 0);
+      const Written plain = write_rows(records, 1, true, CsvWriteBehind::kNone, &notes);
       const Written tested = write_rows(records, 1);
       EXPECT_EQ(plain.results, tested.results) << at;
       EXPECT_EQ(plain.text, tested.text) << at;

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "integrity/base64.h"
-#include "integrity/checksum.h"
-#include "integrity/counted_values.h"
+#include "base/base64.h"
+#include "base/checksum.h"
+#include "base/counted_values.h"
 #include "integrity/verification.h"
-#include "log/numbers.h"
-#include "log/short_copy.h"
+#include "base/numbers.h"
+#include "base/short_copy.h"
 #include "log/tokens.h"
 #include "../reference.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "log/log_format.h"
-#include "report/output.h"
+#include "base/output.h"
 
 namespace kdk {
 namespace {

@@ -13,7 +13,7 @@
 #include "app/console.h"
 #include "app/run.h"
 #include "console_texts.h"
-#include "report/output.h"
+#include "base/output.h"
 
 namespace kdk {
 namespace {

@@ -3,7 +3,7 @@
 // States English system (ANSI 1252, OEM 437) first.
 #if defined(_WIN32)
 
-#include "report/platform.h"
+#include "base/platform.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>

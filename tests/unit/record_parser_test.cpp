@@ -59,6 +59,7 @@ class RecordParserTest : public ::testing::Test {
 
   std::string body_;
   UsageRecord record_;
+  BodyCopyNotes notes_;
   LeadingGroup group_;
 };
 
@@ -368,12 +369,12 @@ TEST_F(RecordParserTest, RunOfColumnsOnlyWhenEveryNumberIsItsOwnText) {
     body_ = body_of(tokens);
     TokenMarks marks;
     EXPECT_TRUE(mark_record_body(body_, marks, true));
-    EXPECT_EQ(parse_record_body(body_, record_, group_, layout, 0, &marks), 0) << body_;
-    return std::string(record_.written_run);
+    EXPECT_EQ(parse_record_body(body_, record_, group_, layout, 0, &marks, &notes_), 0) << body_;
+    return std::string(notes_.written_run);
   };
   const std::string plain_run = "0 1 0 alice ws17 9.5.0.0001 1 ttyA - - - grpA";
   EXPECT_EQ(run_of(plain_tokens()), plain_run);
-  EXPECT_EQ(record_.dashed_details, 7);
+  EXPECT_EQ(notes_.dashed_details, 7);
 
   struct Case {
     Field field;
@@ -403,15 +404,15 @@ TEST_F(RecordParserTest, RunOfColumnsOnlyWhenEveryNumberIsItsOwnText) {
   }
   EXPECT_EQ(run_of(with(with(plain_tokens(), kDetail1, "1"), kDetail3, "-3")),
             "0 1 0 alice ws17 9.5.0.0001 1 ttyA 1 - -3 grpA");
-  EXPECT_EQ(record_.dashed_details, 2);
+  EXPECT_EQ(notes_.dashed_details, 2);
 
   // Two spaces inside the run, the seed value before it, Base64 numbers,
   // and marks that do not note a plain body.
   EXPECT_EQ(run_of(with(plain_tokens(), kUser, " alice")), "");
   EXPECT_EQ(run_of(plus({"1550136600"}, plain_tokens())), plain_run);
   EXPECT_EQ(run_of(with(with(plain_tokens(), kNumber, "MQ=="), kTokenCount, "MQ=="), 3), "");
-  ASSERT_EQ(parse_tokens(plain_tokens()), 0);
-  EXPECT_EQ(record_.written_run, "");
+  ASSERT_EQ(parse_record_body(body_of(plain_tokens()), record_, group_, 2, 0, nullptr, &notes_), 0);
+  EXPECT_EQ(notes_.written_run, "");
 }
 
 TEST(LeadingGroup, ReadsTwoLayoutNumbersAndTheVendorCode) {

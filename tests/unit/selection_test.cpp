@@ -1,11 +1,11 @@
-#include "app/selection.h"
+#include "engine/selection.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "report/output.h"
+#include "base/output.h"
 
 namespace kdk {
 namespace {
@@ -106,9 +106,9 @@ TEST(MonthNumber, NamesAndEverythingElse) {
   EXPECT_EQ(month_number(""), "");
 }
 
-RunOptions window(std::int32_t mode, std::int32_t sy, std::int32_t sm, std::int32_t sd,
+DateWindow window(std::int32_t mode, std::int32_t sy, std::int32_t sm, std::int32_t sd,
                   std::int32_t ey, std::int32_t em, std::int32_t ed) {
-  RunOptions o;
+  DateWindow o;
   o.date_window_mode = mode;
   o.start_year = sy;
   o.start_month = sm;
@@ -122,15 +122,15 @@ RunOptions window(std::int32_t mode, std::int32_t sy, std::int32_t sm, std::int3
 TEST(DateWindow, ModesAndInclusiveBounds) {
   struct Case {
     const char* what;
-    RunOptions options;
+    DateWindow options;
     std::int32_t y, m, d;
     bool inside;
   };
   // Start 2019-03-05 and end 2019-03-05 unless said otherwise.
-  const RunOptions start_only = window(1, 2019, 3, 5, 2099, 12, 31);
-  const RunOptions end_only = window(2, 1900, 1, 1, 2019, 3, 5);
-  const RunOptions both = window(3, 2019, 3, 5, 2019, 3, 10);
-  const RunOptions reversed = window(3, 2020, 1, 1, 2019, 12, 31);
+  const DateWindow start_only = window(1, 2019, 3, 5, 2099, 12, 31);
+  const DateWindow end_only = window(2, 1900, 1, 1, 2019, 3, 5);
+  const DateWindow both = window(3, 2019, 3, 5, 2019, 3, 10);
+  const DateWindow reversed = window(3, 2020, 1, 1, 2019, 12, 31);
   const Case cases[] = {
       {"mode 0 takes anything", window(0, 2019, 3, 5, 2019, 3, 5), 1, 99, -7, true},
       {"mode 1 start day", start_only, 2019, 3, 5, true},
@@ -186,14 +186,14 @@ TEST(SelectionStep, SelectedRejectedOrPassedOver) {
   struct Case {
     const char* what;
     const char* feature_list;  // null: no -f
-    RunOptions options;
+    DateWindow options;
     std::string key;
     std::string stamp;
     Selection expected;
   };
-  const RunOptions any_date;
-  const RunOptions from_march_5 = window(1, 2019, 3, 5, 2099, 12, 31);
-  const RunOptions until_november = window(2, 1900, 1, 1, 2019, 11, 30);
+  const DateWindow any_date;
+  const DateWindow from_march_5 = window(1, 2019, 3, 5, 2099, 12, 31);
+  const DateWindow until_november = window(2, 1900, 1, 1, 2019, 11, 30);
   const std::string stamp = "Tue Mar 05 09:30:00 2019";
   const Case cases[] = {
       {"no filters", nullptr, any_date, "solverx v2.1", stamp, Selection::kSelected},

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "report/output.h"
+#include "base/output.h"
 
 namespace kdk {
 namespace {

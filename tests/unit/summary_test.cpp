@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "console_texts.h"
-#include "report/output.h"
+#include "base/output.h"
 #include "report/statistics.h"
 
 namespace kdk {

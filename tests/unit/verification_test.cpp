@@ -9,11 +9,11 @@
 #include <string_view>
 #include <vector>
 
-#include "integrity/checksum.h"
+#include "base/checksum.h"
 #include "log/log_format.h"
-#include "log/numbers.h"
+#include "base/numbers.h"
 #include "log/record_parser.h"
-#include "report/output.h"
+#include "base/output.h"
 
 namespace kdk {
 namespace {

@@ -1,6 +1,6 @@
 #include "marker_lines.h"
 
-#include "integrity/checksum.h"
+#include "base/checksum.h"
 #include "log/log_format.h"
 
 namespace kdk::logwriter {

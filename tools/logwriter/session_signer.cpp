@@ -3,7 +3,7 @@
 #include <charconv>
 
 #include "base64_text.h"
-#include "integrity/checksum.h"
+#include "base/checksum.h"
 #include "log/log_format.h"
 #include "seed_reading.h"
 

@@ -1,27 +1,17 @@
-#include "log/scan.h"
+#include "engine/scan.h"
 
 #include <array>
+#include <thread>
 
-#include "integrity/verification.h"
+#include "base/numbers.h"
+#include "base/platform.h"
 #include "log/line_reader.h"
 #include "log/log_format.h"
-#include "log/read_ahead.h"
-#include "log/numbers.h"
 #include "log/record_parser.h"
 #include "log/tokens.h"
-#include "report/platform.h"
-#include "report/summary.h"
 
 namespace kdk {
 namespace {
-
-bool second_processor() { return std::thread::hardware_concurrency() > 1; }
-
-// A reader thread splits the log and computes the line checksums ahead of
-// the scan when a second processor can run it.
-ReadAhead read_ahead_of_run() {
-  return second_processor() ? ReadAhead::kReaderThread : ReadAhead::kNone;
-}
 
 bool contains(std::string_view line, std::string_view keyword) {
   return line.find(keyword) != std::string_view::npos;
@@ -30,17 +20,20 @@ bool contains(std::string_view line, std::string_view keyword) {
 // State of one scan; gone when the scan ends.
 class Scanner {
  public:
-  Scanner(RunState& state, const Console& console, CsvWriter* csv)
-      : state_(state), console_(console), csv_(csv) {}
+  Scanner(const ScanSettings& settings, ScanState& state, RecordSink& sink)
+      : settings_(settings),
+        state_(state),
+        sink_(sink),
+        copy_notes_wanted_(sink.wants_copy_notes()) {}
 
-  ScanEnd run(std::FILE* log, ReadAhead read_ahead) {
-    state_.statistics.reset();
-    // With an export to write, the reader's body marks also note the bodies
-    // the rows can copy as they stand.
-    if (csv_ != nullptr && read_ahead == ReadAhead::kReaderThread) {
+  ScanEnd run(std::FILE* log) {
+    ReadAhead read_ahead = settings_.read_ahead;
+    // For an export the reader's body marks also note the bodies its rows
+    // can copy as they stand.
+    if (copy_notes_wanted_ && read_ahead == ReadAhead::kReaderThread) {
       read_ahead = ReadAhead::kReaderThreadNotingPlain;
     }
-    PieceSource source(log, read_ahead);
+    PieceSource source(log, read_ahead, settings_.byte_limit);
     PreparedPiece prepared;
     const LinePiece& piece = prepared.piece;
     ScanEnd end = ScanEnd::kEndOfLog;
@@ -48,28 +41,40 @@ class Scanner {
       const LineReader::Status status = source.next(prepared);
       if (status == LineReader::Status::kEnd) break;
       if (status == LineReader::Status::kReadError) {
-        console_.out.print("Unable to read %s\n", console_path().c_str());
         end = ScanEnd::kReadError;
         break;
       }
+      // A line longer than one read arrives as several pieces: the line
+      // number moves on after the piece that holds the line end.
+      line_number_ = lines_ended_ + 1;
+      if (piece.has_line_end) ++lines_ended_;
       if (piece.length() < kMinLineChars) continue;
       end = prepared.ahead != nullptr ? handle_record(piece.text, prepared.ahead)
                                       : handle_line(piece.text);
+      report_new_findings();
       if (end != ScanEnd::kEndOfLog) break;
     }
     report_open_session();
-    if (csv_ == nullptr) print_summary_rows(console_.out, state_.statistics);
+    report_new_findings();
+    sink_.on_scan_end({end, record_counter_, line_number_});
     return end;
   }
 
  private:
-  std::string console_path() const { return platform::path_for_console(state_.options.log_path); }
-
   void report_open_session() {
     if (session_open_ && state_.findings.has_room()) {
       state_.findings.add_formatted(kNoLineNumber,
                                     " Shut down message is missing for session ID %d  .",
                                     state_.verification.session_number);
+    }
+  }
+
+  // Hands the findings raised since the last call to the sink.
+  void report_new_findings() {
+    const Findings& findings = state_.findings;
+    for (; findings_reported_ < findings.finding_count(); ++findings_reported_) {
+      sink_.on_finding({findings.line_number_of(findings_reported_),
+                        findings.text_of(findings_reported_)});
     }
   }
 
@@ -83,6 +88,7 @@ class Scanner {
       v.session_number = check.session_number;
       log_version_ = check.log_version;
       if (log_version_ >= kLogVersion2) v.chain_value = check.chain_value;
+      sink_.on_session_start({check.session_number, log_version_, line_number_, line});
       // The later tests see only the text before the session number.
       line = session_number_of(line, log_version_).text_before;
       v.chain_addend = 0;
@@ -102,6 +108,7 @@ class Scanner {
       session_open_ = false;
       v.chain_value = 0;
       state_.session_report.note_session(v.session_number);
+      sink_.on_session_end({v.session_number, line_number_, line});
       record_position_ = 0;
       marker = true;
     }
@@ -123,16 +130,15 @@ class Scanner {
     group_.first_layout_number = parts.first_layout_number;
     group_.second_layout_number = parts.second_layout_number;
     group_.vendor_code = parts.vendor_code.of(line);
-    if (!parts.has_leading_group) {
-      console_.out.print("Error in Line number %d of file %s. Exiting\n", record_counter_,
-                         console_path().c_str());
-      return ScanEnd::kLineError;
-    }
+    if (!parts.has_leading_group) return ScanEnd::kLineError;
     int layout = group_.second_layout_number != 0 ? group_.second_layout_number
                                                   : group_.first_layout_number;
-    const VerifyContext context{state_.verification, state_.findings,
-                                ahead != nullptr ? &ahead->checksum : nullptr, &parts,
-                                body_marks_of(line, parts, ahead)};
+    const VerifyContext context{state_.verification,
+                                state_.findings,
+                                ahead != nullptr ? &ahead->checksum : nullptr,
+                                &parts,
+                                body_marks_of(line, parts, ahead),
+                                copy_notes_wanted_ ? &copy_notes_ : nullptr};
     if (verify_and_parse(context, line, work_, record_, group_, layout, log_version_,
                          record_position_) != 0) {
       return ScanEnd::kEndOfLog;
@@ -141,7 +147,7 @@ class Scanner {
     if (layout == kLayoutEncodedFields || layout == kLayoutEncodedBody) return ScanEnd::kEndOfLog;
 
     RecordTokens tokens;
-    switch (select_record(record_, state_.selection, state_.options, tokens)) {
+    switch (select_record(record_, settings_.selection, settings_.window, tokens)) {
       case Selection::kPassedOver:
         return ScanEnd::kEndOfLog;
       case Selection::kRejected:
@@ -150,16 +156,9 @@ class Scanner {
       case Selection::kSelected:
         break;
     }
-    // An export prints no summary, so its records are not counted; their
-    // keys still fill the table as they would.
-    AddResult added;
-    if (csv_ != nullptr) {
-      csv_->write_csv_row(record_, log_version_, &tokens);
-      added = state_.statistics.add_key(record_, console_.out);
-    } else {
-      added = state_.statistics.add_record(record_, console_.out);
-    }
-    if (added == AddResult::kFull) return ScanEnd::kTableFull;
+    const SelectedRecord selected{record_, log_version_, line_number_, tokens,
+                                  copy_notes_wanted_ ? &copy_notes_ : nullptr};
+    if (sink_.on_record(selected) == SinkAnswer::kStop) return ScanEnd::kStoppedBySink;
     record_counter_ = wrapping_add(record_counter_, 1);
     return ScanEnd::kEndOfLog;
   }
@@ -170,59 +169,45 @@ class Scanner {
   const TokenMarks* body_marks_of(std::string_view line, const RecordLineParts& parts,
                                   const LineAhead* ahead) {
     if (ahead != nullptr && ahead->body_marks != nullptr) return ahead->body_marks;
-    if (csv_ == nullptr || !mark_record_body(parts.body.of(line), body_marks_, true)) return nullptr;
+    if (!copy_notes_wanted_ || !mark_record_body(parts.body.of(line), body_marks_, true)) {
+      return nullptr;
+    }
     return &body_marks_;
   }
 
-  RunState& state_;
-  const Console& console_;
-  CsvWriter* csv_;
+  const ScanSettings& settings_;
+  ScanState& state_;
+  RecordSink& sink_;
+  const bool copy_notes_wanted_;
   bool session_open_ = false;
   int log_version_ = kLogVersion0;
   std::int32_t record_position_ = 0;
   std::int32_t record_counter_ = 1;
+  std::int32_t findings_reported_ = 0;
+  std::int64_t line_number_ = 0;  // of the piece being handled
+  std::int64_t lines_ended_ = 0;  // line ends read so far
   LeadingGroup group_;
   UsageRecord record_;
+  BodyCopyNotes copy_notes_;
   TokenMarks body_marks_;  // the marks body_marks_of makes
   std::array<char, kMaxReadChars + 1> work_{};  // the line being verified and parsed
 };
 
 }  // namespace
 
-ScanEnd scan_log_stream(RunState& state, const Console& console, std::FILE* log, CsvWriter* csv,
-                        ReadAhead read_ahead) {
-  return Scanner(state, console, csv).run(log, read_ahead);
+bool reader_thread_pays() { return std::thread::hardware_concurrency() > 1; }
+
+ScanEnd scan_log(std::FILE* log, const ScanSettings& settings, ScanState& state, RecordSink& sink) {
+  return Scanner(settings, state, sink).run(log);
 }
 
-ScanResult scan_usage_log(RunState& state, const Console& console) {
-  const RunOptions& options = state.options;
-  std::FILE* log = platform::open_log(options.log_path);
-  if (log == nullptr) {
-    console.out.print("Unable to open %s\n", platform::path_for_console(options.log_path).c_str());
-    return {ScanEnd::kCannotOpen, false};
-  }
-  if (options.csv_path.empty()) {
-    const ScanEnd end = scan_log_stream(state, console, log, nullptr, read_ahead_of_run());
-    std::fclose(log);
-    return {end, false};
-  }
-
-  // Creating the CSV file empties it: never when it is the log itself.
-  std::FILE* csv_file =
-      platform::is_same_file(log, options.csv_path) ? nullptr : platform::create_csv(options.csv_path);
-  if (csv_file == nullptr) {
-    std::fclose(log);
-    console.out.print("Unable to open %s\n", platform::path_for_console(options.csv_path).c_str());
-    return {ScanEnd::kCannotOpen, false};
-  }
-  CsvWriter csv(csv_file, second_processor() ? CsvWriteBehind::kWriterThread : CsvWriteBehind::kNone);
-  const ScanEnd end = scan_log_stream(state, console, log, &csv, read_ahead_of_run());
+ScanEnd scan_log_file(const std::string& path, const ScanSettings& settings, ScanState& state,
+                      RecordSink& sink) {
+  std::FILE* log = platform::open_log(path);
+  if (log == nullptr) return ScanEnd::kCannotOpen;
+  const ScanEnd end = scan_log(log, settings, state, sink);
   std::fclose(log);
-  csv.finish();
-  const bool write_failed = csv.write_failed() || std::fflush(csv_file) != 0 ||
-                            std::ferror(csv_file) != 0;
-  const bool close_failed = std::fclose(csv_file) != 0;
-  return {end, write_failed || close_failed};
+  return end;
 }
 
 }  // namespace kdk

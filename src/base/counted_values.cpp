@@ -1,4 +1,4 @@
-#include "integrity/counted_values.h"
+#include "base/counted_values.h"
 
 #include <array>
 

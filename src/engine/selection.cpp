@@ -1,11 +1,11 @@
-#include "app/selection.h"
+#include "engine/selection.h"
 
 #include <algorithm>
 #include <new>
 #include <tuple>
 
 #include "log/log_format.h"
-#include "log/numbers.h"
+#include "base/numbers.h"
 #include "log/tokens.h"
 
 namespace kdk {
@@ -93,7 +93,7 @@ std::string_view month_number(std::string_view month_name) {
   return kMonthNumbers[11];
 }
 
-bool in_date_window(const RunOptions& o, std::int32_t year, std::int32_t month, std::int32_t day) {
+bool in_date_window(const DateWindow& o, std::int32_t year, std::int32_t month, std::int32_t day) {
   const bool check_start = o.date_window_mode == 1 || o.date_window_mode == 3;
   const bool check_end = o.date_window_mode == 2 || o.date_window_mode == 3;
   if (check_start && compare_dates(year, month, day, o.start_year, o.start_month, o.start_day) < 0) {
@@ -128,7 +128,7 @@ bool split_feature_key(std::string_view key, KeyParts& p) {
 }
 
 Selection select_record(const UsageRecord& record, const SelectionList& list,
-                        const RunOptions& options, RecordTokens& tokens) {
+                        const DateWindow& options, RecordTokens& tokens) {
   KeyParts& key = tokens.key;
   StampParts& stamp = tokens.stamp;
   bool key_split = true;

@@ -1,5 +1,5 @@
 // POSIX side of the platform layer.
-#include "report/platform.h"
+#include "base/platform.h"
 
 #if !defined(_WIN32)
 

@@ -4,7 +4,7 @@
 // main.cpp), MOLDRSTA is brought from the ANSI code page to UTF-8 here, and
 // files are opened through the wide-character open. Paths in messages go to
 // the console's OEM code page; CSV text goes to the ANSI code page.
-#include "report/platform.h"
+#include "base/platform.h"
 
 #if defined(_WIN32)
 
@@ -16,7 +16,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "report/date_picture.h"
+#include "base/date_picture.h"
 
 namespace kdk::platform {
 namespace {

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/run_options.h"
+#include "base/output.h"
+#include "engine/date_window.h"
 #include "log/usage_record.h"
-#include "report/output.h"
 
 namespace kdk {
 
@@ -39,8 +39,8 @@ class SelectionList {
 // "12"; an empty name stays empty.
 std::string_view month_number(std::string_view month_name);
 
-// Whether (year, month, day) lies in the window of the run options.
-bool in_date_window(const RunOptions& options, std::int32_t year, std::int32_t month,
+// Whether (year, month, day) lies in the window.
+bool in_date_window(const DateWindow& options, std::int32_t year, std::int32_t month,
                     std::int32_t day);
 
 // The pieces of a date-time stamp split at spaces.
@@ -67,6 +67,6 @@ enum class Selection { kSelected, kRejected, kPassedOver };
 // `tokens` receives the split key and stamp (for the export), valid unless
 // the record is passed over.
 Selection select_record(const UsageRecord& record, const SelectionList& list,
-                        const RunOptions& options, RecordTokens& tokens);
+                        const DateWindow& options, RecordTokens& tokens);
 
 }  // namespace kdk

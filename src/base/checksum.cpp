@@ -1,6 +1,6 @@
-#include "integrity/checksum.h"
+#include "base/checksum.h"
 
-#include "integrity/counted_values.h"
+#include "base/counted_values.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "report/date_picture.h"
+#include "base/date_picture.h"
 
 #include <cstdio>
 
