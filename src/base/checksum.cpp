@@ -1,5 +1,6 @@
 #include "base/checksum.h"
 
+#include "base/cpu_features.h"
 #include "base/counted_values.h"
 
 #include <algorithm>
@@ -227,10 +228,7 @@ __attribute__((target("bmi2"))) void checksum_pair_bmi2(std::string_view a, std:
   checksum_pair_of(a, b, variant, sum_a, sum_b);
 }
 
-bool has_bmi2() {
-  static const bool supported = __builtin_cpu_supports("bmi2");
-  return supported;
-}
+bool has_bmi2() { return cpu_features().bmi2; }
 #endif
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "base/cpu_features.h"
+
 #if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
 #include <immintrin.h>
 #define KDK_PACK_SSSE3 1
@@ -98,17 +100,9 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi2"))) std::size_t pack_avx512(
   return packed;
 }
 
-bool has_ssse3() {
-  static const bool supported = __builtin_cpu_supports("ssse3");
-  return supported;
-}
+bool has_ssse3() { return cpu_features().ssse3; }
 
-bool has_avx512_compress() {
-  static const bool supported = __builtin_cpu_supports("avx512f") &&
-                                __builtin_cpu_supports("avx512bw") &&
-                                __builtin_cpu_supports("avx512vbmi2");
-  return supported;
-}
+bool has_avx512_compress() { return cpu_features().avx512vbmi2; }
 
 #endif
 

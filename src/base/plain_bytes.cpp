@@ -45,14 +45,8 @@ __attribute__((target("avx512f,avx512bw"))) bool is_plain_avx512(std::string_vie
   return true;
 }
 
-bool has_avx512bw() {
-  static const bool supported =
-      __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
-  return supported;
-}
 #else
 bool is_plain_avx512(std::string_view text) { return is_plain_words(text); }
-bool has_avx512bw() { return false; }
 #endif
 
 bool is_plain_words(std::string_view text) {

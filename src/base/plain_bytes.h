@@ -12,6 +12,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "base/cpu_features.h"
+
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
 #define KDK_PLAIN_SSE2 1
@@ -39,7 +41,7 @@ bool is_plain_text_as(PlainPath path, std::string_view text);
 
 namespace plain_detail {
 bool is_plain_avx512(std::string_view text);
-bool has_avx512bw();
+inline bool has_avx512bw() { return cpu_features().avx512bw; }
 bool is_plain_words(std::string_view text);
 
 #if KDK_PLAIN_SSE2

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 
+#include "base/cpu_features.h"
 #include "base/plain_bytes.h"
 
 #if defined(__SSE2__) || defined(_M_X64)
@@ -82,11 +83,7 @@ __attribute__((target("avx512f,avx512bw"))) bool space_words_avx512(const char* 
   return note_plain && special == 0;  // bytes past the text were loaded as 0: none counts
 }
 
-bool has_avx512bw() {
-  static const bool supported =
-      __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
-  return supported;
-}
+bool has_avx512bw() { return cpu_features().avx512bw; }
 #endif
 
 }  // namespace

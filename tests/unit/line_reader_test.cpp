@@ -102,7 +102,7 @@ TEST(LineReader, LineEndCountsTowardThe511CharactersOfARead) {
 
 TEST(LineReader, CrLfAndLfLogsGiveTheSamePieces) {
   const std::string log =
-      "Thu Feb 14 09:30:00 2019 (lmgrd) # Startup 4 77\n"
+      "Thu Feb 14 09:30:00 2019 (kdk-server) # Startup 4 77\n"
       "\n"
       "1 1 MTIzNDU= body MA== 1 2\n"
       "x\n" +

@@ -527,11 +527,11 @@ TEST_F(VerificationTest, EmptyEncodedBodyEndsTheCallWithTheStepTaken) {
 // ---- Startup lines -------------------------------------------------------------------
 
 std::string startup_line_v2(std::uint32_t checksum_token) {
-  return "Thu Feb 14 09:30:00 2019 (lmgrd) # Startup 4711 77 v2.0 " +
+  return "Thu Feb 14 09:30:00 2019 (kdk-server) # Startup 4711 77 v2.0 " +
          std::to_string(checksum_token);
 }
 const std::uint32_t kStartupChecksum =
-    line_checksum("Thu Feb 14 09:30:00 2019 (lmgrd) # Startup 4711 77 v2.0", kChecksumVariant);
+    line_checksum("Thu Feb 14 09:30:00 2019 (kdk-server) # Startup 4711 77 v2.0", kChecksumVariant);
 
 TEST(CheckStartupLine, VersionTwoChecksumSeedsTheChain) {
   Findings findings;
@@ -567,11 +567,11 @@ TEST(CheckStartupLine, WrongChecksumIsAFindingAndStillSeedsTheChain) {
 
 TEST(CheckStartupLine, VersionsZeroAndOneHaveNoChecksum) {
   Findings findings;
-  const StartupCheck v1 = check_startup_line(findings, "Thu (lmgrd) # Startup 12 77 v1.0\n");
+  const StartupCheck v1 = check_startup_line(findings, "Thu (kdk-server) # Startup 12 77 v1.0\n");
   EXPECT_EQ(v1.result, 0);
   EXPECT_EQ(v1.log_version, 1);
   EXPECT_EQ(v1.session_number, 12);
-  const StartupCheck v0 = check_startup_line(findings, "Thu (lmgrd) # Startup 13 77\n");
+  const StartupCheck v0 = check_startup_line(findings, "Thu (kdk-server) # Startup 13 77\n");
   EXPECT_EQ(v0.result, 0);
   EXPECT_EQ(v0.log_version, 0);
   EXPECT_EQ(v0.session_number, 13);
