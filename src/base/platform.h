@@ -32,6 +32,23 @@ bool is_same_file(std::FILE* log, const std::string& path);
 // kept back for the next block).
 std::FILE* create_csv(const std::string& path);
 
+// What tells one file from another: device and file number. Two paths, or
+// two open streams, with the same identity are the same file.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t index = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+std::optional<FileIdentity> identity_of(std::FILE* file);
+// Without opening the file for anything but a look; nullopt when it does not exist.
+std::optional<FileIdentity> identity_of_path(const std::string& path);
+
+// Creates or empties a report file, open for writing in text mode.
+std::FILE* create_report_file(const std::string& path);
+
+// True when `stream` is a terminal (a console window on Windows).
+bool is_terminal(std::FILE* stream);
+
 // A path as printed in a message (the console's code page where it differs).
 std::string path_for_console(const std::string& path);
 

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <langinfo.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace kdk::platform {
 namespace {
@@ -84,6 +85,22 @@ std::FILE* create_csv(const std::string& path) {
   if (file != nullptr) std::setvbuf(file, nullptr, _IONBF, 0);
   return file;
 }
+
+std::optional<FileIdentity> identity_of(std::FILE* file) {
+  struct stat info {};
+  if (fstat(fileno(file), &info) != 0) return std::nullopt;
+  return FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
+std::optional<FileIdentity> identity_of_path(const std::string& path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) return std::nullopt;
+  return FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
+std::FILE* create_report_file(const std::string& path) { return std::fopen(path.c_str(), "w"); }
+
+bool is_terminal(std::FILE* stream) { return isatty(fileno(stream)) != 0; }
 
 std::string path_for_console(const std::string& path) { return path; }
 

@@ -139,6 +139,36 @@ std::FILE* create_csv(const std::string& path) {
   return file;
 }
 
+namespace {
+std::optional<FileIdentity> identity_of_handle(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (GetFileInformationByHandle(handle, &info) == 0) return std::nullopt;
+  return FileIdentity{info.dwVolumeSerialNumber,
+                      (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+}  // namespace
+
+std::optional<FileIdentity> identity_of(std::FILE* file) {
+  return identity_of_handle(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file))));
+}
+
+std::optional<FileIdentity> identity_of_path(const std::string& path) {
+  // No access asked for: opening only to look at the file never disturbs it.
+  const HANDLE handle = CreateFileW(to_wide(path, CP_UTF8).c_str(), 0,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+  const std::optional<FileIdentity> identity = identity_of_handle(handle);
+  CloseHandle(handle);
+  return identity;
+}
+
+std::FILE* create_report_file(const std::string& path) {
+  return _wfopen(to_wide(path, CP_UTF8).c_str(), L"wt");
+}
+
+bool is_terminal(std::FILE* stream) { return _isatty(_fileno(stream)) != 0; }
+
 std::string path_for_console(const std::string& path) {
   return from_wide(to_wide(path, CP_UTF8), CP_OEMCP);
 }

@@ -33,7 +33,7 @@ class Scanner {
     if (copy_notes_wanted_ && read_ahead == ReadAhead::kReaderThread) {
       read_ahead = ReadAhead::kReaderThreadNotingPlain;
     }
-    PieceSource source(log, read_ahead, settings_.byte_limit);
+    PieceSource source(log, read_ahead, settings_.byte_limit, settings_.bytes_read);
     PreparedPiece prepared;
     const LinePiece& piece = prepared.piece;
     ScanEnd end = ScanEnd::kEndOfLog;

@@ -3,6 +3,7 @@
 // every event to a record sink. Every report reads logs through it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -35,6 +36,8 @@ struct ScanSettings {
   // Read no byte from this offset on (a line still being written); -1 reads
   // to the end.
   std::int64_t byte_limit = -1;
+  // Raised by the bytes read, when given (a progress line reads it).
+  std::atomic<std::uint64_t>* bytes_read = nullptr;
 };
 
 // Scans an open log, which stays owned by the caller, from where it stands.

@@ -4,6 +4,7 @@
 // hands out views into it, so nothing is copied or allocated per line.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -36,7 +37,10 @@ inline constexpr std::size_t kPieceLookahead = kMaxReadChars + 1;
 // Reads up to `count` bytes of `file` into `into`, but never more than
 // `remaining` (negative: no limit), which it counts down. Returns the bytes
 // read; 0 at the end of the file, at the limit or on a read error.
-std::size_t read_log_bytes(std::FILE* file, char* into, std::size_t count, std::int64_t& remaining);
+// `progress`, when given, is raised by the bytes read (another thread may
+// read it to show how far the scan is).
+std::size_t read_log_bytes(std::FILE* file, char* into, std::size_t count, std::int64_t& remaining,
+                           std::atomic<std::uint64_t>* progress = nullptr);
 
 class LineReader {
  public:
@@ -45,7 +49,7 @@ class LineReader {
   // Reads from `file`, which stays owned by the caller, at most `byte_limit`
   // bytes (negative: to the end).
   explicit LineReader(std::FILE* file, std::size_t block_size = kDefaultBlockSize,
-                      std::int64_t byte_limit = -1);
+                      std::int64_t byte_limit = -1, std::atomic<std::uint64_t>* progress = nullptr);
 
   // The next piece; its view stays valid until the next call.
   Status next(LinePiece& piece);
@@ -57,6 +61,7 @@ class LineReader {
 
   std::FILE* file_;
   std::int64_t remaining_;  // bytes still to read; negative: no limit
+  std::atomic<std::uint64_t>* progress_;
   std::size_t capacity_;
   std::unique_ptr<char[]> buffer_;
   std::size_t begin_ = 0;

@@ -88,8 +88,9 @@ struct PieceSource::Block {
   LineReader::Status end_status = LineReader::Status::kEnd;
 };
 
-PieceSource::PieceSource(std::FILE* file, ReadAhead mode, std::int64_t byte_limit)
-    : file_(file), remaining_(byte_limit), note_plain_(mode == ReadAhead::kReaderThreadNotingPlain) {
+PieceSource::PieceSource(std::FILE* file, ReadAhead mode, std::int64_t byte_limit,
+                         std::atomic<std::uint64_t>* progress)
+    : file_(file), remaining_(byte_limit), progress_(progress), note_plain_(mode == ReadAhead::kReaderThreadNotingPlain) {
   if (mode != ReadAhead::kNone) {
     blocks_.reset(new Block[kBlocks]);
     work_entries_.reset(new Entry[kBlockEntries]);
@@ -105,7 +106,7 @@ PieceSource::PieceSource(std::FILE* file, ReadAhead mode, std::int64_t byte_limi
       blocks_.reset();  // read on the caller's thread instead
     }
   }
-  reader_ = std::make_unique<LineReader>(file, LineReader::kDefaultBlockSize, byte_limit);
+  reader_ = std::make_unique<LineReader>(file, LineReader::kDefaultBlockSize, byte_limit, progress);
 }
 
 PieceSource::~PieceSource() {
@@ -143,7 +144,7 @@ bool PieceSource::fill(Block& block, const Block& previous) {
   std::memcpy(bytes, previous.bytes.get() + left_at_, left_count_);
   std::size_t size = left_count_;
   while (!at_end_ && size < kBlockBytes) {
-    const std::size_t n = read_log_bytes(file_, bytes + size, kBlockBytes - size, remaining_);
+    const std::size_t n = read_log_bytes(file_, bytes + size, kBlockBytes - size, remaining_, progress_);
     size += n;
     if (n == 0) {
       at_end_ = true;

@@ -46,7 +46,9 @@ class PieceSource {
   // Reads `file`, which stays owned by the caller, at most `byte_limit` bytes
   // (negative: to the end). A reader thread falls back to kNone when no
   // thread can be started.
-  PieceSource(std::FILE* file, ReadAhead mode, std::int64_t byte_limit = -1);
+  // `progress`, when given, is raised by the bytes read.
+  PieceSource(std::FILE* file, ReadAhead mode, std::int64_t byte_limit = -1,
+              std::atomic<std::uint64_t>* progress = nullptr);
   // Stops the reader thread, also when the scan ends early.
   ~PieceSource();
   PieceSource(const PieceSource&) = delete;
@@ -71,6 +73,7 @@ class PieceSource {
   // variables too.)
   alignas(64) std::FILE* file_;
   std::int64_t remaining_;  // bytes the reader may still read; negative: no limit
+  std::atomic<std::uint64_t>* progress_;
   std::unique_ptr<LineReader> reader_;  // plain mode
   bool threaded_ = false;
   bool note_plain_ = false;

@@ -87,6 +87,14 @@ void create_entry(FeatureEntry& entry, const UsageRecord& record) {
 
 }  // namespace
 
+void count_in_entry(FeatureEntry& entry, const UsageRecord& record, bool creates_entry) {
+  if (creates_entry) {
+    create_entry(entry, record);
+  } else {
+    update_entry(entry, record);
+  }
+}
+
 std::uint32_t saturating_add_tokens(std::uint32_t total, std::uint32_t tokens) {
   if (total >= kTokensIssuedCeiling) return kTokensIssuedCeiling;
   const std::uint64_t sum = static_cast<std::uint64_t>(total) + tokens;

@@ -65,6 +65,11 @@ class StatisticsTable {
   std::size_t count_ = 0;
 };
 
+// Counts `record` into its key's entry by the summary's rules. The record
+// that creates the entry counts only as an issue, a denial of status 1, a
+// duration or a queue, and sets the capacity flag (or nothing ever does).
+void count_in_entry(FeatureEntry& entry, const UsageRecord& record, bool creates_entry);
+
 // Adds a token count without passing the ceiling; once there it stays.
 std::uint32_t saturating_add_tokens(std::uint32_t total, std::uint32_t tokens);
 

@@ -1,0 +1,83 @@
+#include "app/report_options.h"
+
+#include <CLI/CLI.hpp>
+
+#include "app/version.h"
+#include "report/stamp_time.h"
+
+namespace kdk {
+namespace {
+
+// The window's bound from an ISO date; false when it is none.
+bool set_bound(const std::string& text, std::int32_t& year, std::int32_t& month, std::int32_t& day) {
+  const std::optional<std::int64_t> day_number = parse_iso_date(text);
+  if (!day_number) return false;
+  year = static_cast<std::int32_t>(std::stoi(text.substr(0, 4)));
+  month = static_cast<std::int32_t>(std::stoi(text.substr(5, 2)));
+  day = static_cast<std::int32_t>(std::stoi(text.substr(8, 2)));
+  return true;
+}
+
+}  // namespace
+
+CommandLine parse_report_command_line(std::span<const std::string_view> args,
+                                      ReportOptions& options, Output& out, Output& err) {
+  CLI::App app{"Licence use over time from Korvane usage logs: peak in use, denials, users, day "
+               "by day.",
+               "kdk-report"};
+  app.add_option("LOG", options.inputs, "usage log files, or folders of them (not recursively)")
+      ->required();
+  std::string features, from, to, json, html;
+  app.add_option("-f,--features", features,
+                 "only these features: name or name,version, items separated by ':'");
+  app.add_option("--from", from, "first day of the date window (YYYY-MM-DD)");
+  app.add_option("--to", to, "last day of the date window (YYYY-MM-DD)");
+  app.add_option("--json", json, "write the report as JSON to FILE ('-': standard output)");
+  app.add_option("--html", html, "write the report as an HTML page to FILE");
+  app.add_flag("-q,--quiet", options.quiet, "no console table, no progress");
+  app.add_flag("-v,--verbose", options.verbose, "list each log's findings under the table");
+  app.set_version_flag("--version", std::string("kdk-report ") + std::string(kProjectVersion));
+
+  std::vector<std::string> argv(args.begin(), args.end());
+  std::vector<const char*> pointers;
+  for (const std::string& arg : argv) pointers.push_back(arg.c_str());
+  try {
+    app.parse(static_cast<int>(pointers.size()), pointers.data());
+  } catch (const CLI::CallForHelp&) {
+    out.write(app.help());
+    return CommandLine::kDone;
+  } catch (const CLI::CallForVersion& version) {
+    out.write(std::string(version.what()) + "\n");
+    return CommandLine::kDone;
+  } catch (const CLI::ParseError& error) {
+    err.write("kdk-report: " + std::string(error.what()) + " (see kdk-report --help)\n");
+    return CommandLine::kError;
+  }
+  if (app.count("-f") > 0) options.features = features;
+  if (app.count("--json") > 0) options.json_path = json;
+  if (app.count("--html") > 0) options.html_path = html;
+  DateWindow& window = options.window;
+  if (app.count("--from") > 0) {
+    if (!set_bound(from, window.start_year, window.start_month, window.start_day)) {
+      err.write("kdk-report: --from: not a date of the form YYYY-MM-DD: " + from + "\n");
+      return CommandLine::kError;
+    }
+    options.from = from;
+    window.date_window_mode |= 1;
+  }
+  if (app.count("--to") > 0) {
+    if (!set_bound(to, window.end_year, window.end_month, window.end_day)) {
+      err.write("kdk-report: --to: not a date of the form YYYY-MM-DD: " + to + "\n");
+      return CommandLine::kError;
+    }
+    options.to = to;
+    window.date_window_mode |= 2;
+  }
+  if (options.from && options.to && *parse_iso_date(*options.from) > *parse_iso_date(*options.to)) {
+    err.write("kdk-report: --from " + *options.from + " is after --to " + *options.to + "\n");
+    return CommandLine::kError;
+  }
+  return CommandLine::kRun;
+}
+
+}  // namespace kdk

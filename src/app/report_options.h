@@ -1,0 +1,36 @@
+// kdk-report's command line: the logs and folders to read, the selection,
+// and where the report goes.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/output.h"
+#include "engine/date_window.h"
+
+namespace kdk {
+
+struct ReportOptions {
+  std::vector<std::string> inputs;  // logs and folders, as given
+  std::optional<std::string> features;
+  std::optional<std::string> from;
+  std::optional<std::string> to;
+  DateWindow window;
+  std::optional<std::string> json_path;  // "-": standard output
+  std::optional<std::string> html_path;
+  bool quiet = false;
+  bool verbose = false;
+};
+
+enum class CommandLine { kRun, kDone, kError };
+
+// Reads the arguments (the first is the program name). kDone after --help or
+// --version (their text written to `out`); kError after a one-line message
+// on `err`.
+CommandLine parse_report_command_line(std::span<const std::string_view> args,
+                                      ReportOptions& options, Output& out, Output& err);
+
+}  // namespace kdk

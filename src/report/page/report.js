@@ -1,0 +1,536 @@
+// The report page: reads the report from the inert JSON block and builds the
+// header, the features table, a section per feature, the server runs and the
+// findings. Every text from a log goes into the page as textContent only:
+// none becomes markup, a URL or a handler.
+(function () {
+  'use strict';
+
+  const charts = kdkCharts;
+  // Reports with at most this many features open every feature's section.
+  const OPEN_ALL_UP_TO = 12;
+  const TOP_USERS = 10;
+  // Chart width while printing: an A4 or Letter page between its margins.
+  const PRINT_WIDTH = 680;
+  const DASH = '\u2013';
+
+  // Every drawn chart, to redraw it when the window is resized or printed.
+  const drawnCharts = [];
+
+  function byId(id) {
+    return document.getElementById(id);
+  }
+
+  function list(value) {
+    return Array.isArray(value) ? value : [];
+  }
+
+  function element(tag, className, text) {
+    const node = document.createElement(tag);
+    if (className) node.className = className;
+    if (text !== undefined) node.textContent = text;
+    return node;
+  }
+
+  function addCell(row, text, className) {
+    const cell = element('td', className, text);
+    row.appendChild(cell);
+    return cell;
+  }
+
+  // --- Formatting -----------------------------------------------------------
+
+  const wholeNumber = new Intl.NumberFormat('en-US', { maximumFractionDigits: 0 });
+  const oneDecimal = new Intl.NumberFormat('en-US', { minimumFractionDigits: 1, maximumFractionDigits: 1 });
+  const upToOneDecimal = new Intl.NumberFormat('en-US', { maximumFractionDigits: 1 });
+
+  function isNumber(value) {
+    return typeof value === 'number' && Number.isFinite(value);
+  }
+
+  function formatCount(value) {
+    return isNumber(value) ? wholeNumber.format(value) : DASH;
+  }
+
+  function formatHours(value) {
+    return isNumber(value) ? oneDecimal.format(value) : DASH;
+  }
+
+  function formatDecimal(value) {
+    return isNumber(value) ? upToOneDecimal.format(value) : DASH;
+  }
+
+  function formatPercent(value) {
+    return isNumber(value) ? upToOneDecimal.format(value) + ' %' : DASH;
+  }
+
+  function formatCapacity(value) {
+    if (value === 'infinite') return 'infinite';
+    return formatCount(value);
+  }
+
+  function formatStamp(value) {
+    return typeof value === 'string' ? value.replace('T', ' ') : DASH;
+  }
+
+  function textOf(value) {
+    if (typeof value === 'string') return value;
+    return value === null || value === undefined ? DASH : String(value);
+  }
+
+  function plural(count, one, many) {
+    return formatCount(count) + ' ' + (count === 1 ? one : many);
+  }
+
+  // --- Header ---------------------------------------------------------------
+
+  function findingCount(log) {
+    return list(log.findings).length;
+  }
+
+  function renderVerdict(logs) {
+    const verdict = byId('integrity-verdict');
+    if (logs.every((log) => findingCount(log) === 0)) {
+      verdict.appendChild(element('span', 'ok', 'Verified: no findings'));
+      return;
+    }
+    for (const log of logs) {
+      const count = findingCount(log);
+      if (count === 0) continue;
+      const text = plural(count, 'finding', 'findings') + ': lines missing or altered in ' + textOf(log.path);
+      const link = element('a', 'bad log-text', text);
+      link.setAttribute('href', '#findings');
+      verdict.appendChild(link);
+    }
+  }
+
+  function addOverview(overview, term, description) {
+    overview.appendChild(element('dt', '', term));
+    overview.appendChild(element('dd', 'log-text', description));
+  }
+
+  function renderOverview(report, logs, features) {
+    const overview = byId('report-overview');
+    const selection = report.selection || {};
+    const period = report.period || {};
+    const records = logs.reduce((sum, log) => sum + (isNumber(log.records) ? log.records : 0), 0);
+    const untimed = logs.reduce((sum, log) => sum + (isNumber(log.records_without_time) ? log.records_without_time : 0), 0);
+    addOverview(overview, 'Selected features', selection.features ? textOf(selection.features) : 'all');
+    addOverview(overview, 'Selected from', selection.from ? textOf(selection.from) : 'the start of the logs');
+    addOverview(overview, 'Selected to', selection.to ? textOf(selection.to) : 'the end of the logs');
+    addOverview(overview, 'Period covered', textOf(period.from) + ' to ' + textOf(period.to));
+    addOverview(overview, 'Records counted', formatCount(records) + (untimed ? ' (' + formatCount(untimed) + ' without a time)' : ''));
+    addOverview(overview, 'Logs', formatCount(logs.length));
+    addOverview(overview, 'Features', formatCount(features.length));
+  }
+
+  function renderLogsTable(logs) {
+    const body = byId('logs-table').tBodies[0];
+    for (const log of logs) {
+      const row = element('tr');
+      addCell(row, textOf(log.path), 'log-text');
+      addCell(row, formatStamp(log.first_stamp));
+      addCell(row, formatStamp(log.last_stamp));
+      addCell(row, formatCount(log.size), 'num');
+      addCell(row, formatCount(log.records), 'num');
+      addCell(row, formatCount(log.records_without_time), 'num');
+      addCell(row, formatCount(list(log.sessions).length), 'num');
+      addCell(row, formatCount(findingCount(log)), 'num');
+      addCell(row, log.incomplete_last_line ? 'incomplete' : 'complete');
+      body.appendChild(row);
+    }
+  }
+
+  // --- Features table -------------------------------------------------------
+
+  function summaryOf(feature) {
+    return feature.summary || {};
+  }
+
+  // A capacity sorts as a number, "infinite" above every number.
+  function capacityValue(value) {
+    if (value === 'infinite') return Infinity;
+    return isNumber(value) ? value : null;
+  }
+
+  function fillUtilisation(cell, feature) {
+    const value = feature.utilisation;
+    if (!isNumber(value)) {
+      cell.textContent = DASH;
+      return;
+    }
+    const bar = element('span', value >= 1 ? 'bar full' : 'bar');
+    const fill = element('span');
+    fill.style.width = Math.min(100, Math.max(0, value * 100)) + '%';
+    bar.appendChild(fill);
+    cell.appendChild(bar);
+    cell.appendChild(document.createTextNode(formatPercent(value * 100)));
+  }
+
+  // Columns of the features table: title, the value it sorts by, and how a
+  // cell shows it (a whole number unless said otherwise). Text columns sort
+  // A to Z first, number columns largest first.
+  const FEATURE_COLUMNS = [
+    { title: 'Feature', value: (f) => f.name, text: true },
+    { title: 'Version', value: (f) => f.version, text: true },
+    { title: 'Capacity', value: (f) => capacityValue(f.capacity), show: (f) => formatCapacity(f.capacity) },
+    { title: 'Peak in use', value: (f) => f.peak_in_use },
+    { title: 'Peak at', value: (f) => f.peak_at, text: true, stamp: true, show: (f) => formatStamp(f.peak_at) },
+    { title: 'Utilisation', value: (f) => f.utilisation, fill: fillUtilisation },
+    { title: 'Licence hours', value: (f) => f.licence_hours, show: (f) => formatHours(f.licence_hours) },
+    { title: 'Issued', value: (f) => f.issued },
+    { title: 'Denials', value: (f) => f.denials },
+    { title: 'Queued', value: (f) => f.queued },
+    { title: 'Issued %', value: (f) => summaryOf(f).issued_percent, show: (f) => formatPercent(summaryOf(f).issued_percent) },
+    { title: 'Denied %', value: (f) => summaryOf(f).denied_percent, show: (f) => formatPercent(summaryOf(f).denied_percent) },
+    { title: 'Queued %', value: (f) => summaryOf(f).queued_percent, show: (f) => formatPercent(summaryOf(f).queued_percent) },
+    {
+      title: 'Queue granted %',
+      value: (f) => summaryOf(f).queue_granted_percent,
+      show: (f) => formatPercent(summaryOf(f).queue_granted_percent),
+    },
+    { title: 'Tokens issued', value: (f) => summaryOf(f).tokens_issued },
+    {
+      title: 'Shortest use (min)',
+      value: (f) => summaryOf(f).duration_min_minutes,
+      show: (f) => formatDecimal(summaryOf(f).duration_min_minutes),
+    },
+    {
+      title: 'Average use (min)',
+      value: (f) => summaryOf(f).duration_avg_minutes,
+      show: (f) => formatDecimal(summaryOf(f).duration_avg_minutes),
+    },
+    {
+      title: 'Longest use (min)',
+      value: (f) => summaryOf(f).duration_max_minutes,
+      show: (f) => formatDecimal(summaryOf(f).duration_max_minutes),
+    },
+    {
+      title: 'Capacity issued',
+      value: (f) => capacityValue(summaryOf(f).capacity_issued),
+      show: (f) => formatCapacity(summaryOf(f).capacity_issued),
+    },
+  ];
+
+  function sortValue(column, feature) {
+    const value = column.value(feature);
+    if (column.text) return typeof value === 'string' ? value : null;
+    return typeof value === 'number' && !Number.isNaN(value) ? value : null;
+  }
+
+  // Values without a figure go last whichever way the column is sorted.
+  function compareValues(a, b, direction) {
+    if (a === null || b === null) return a === b ? 0 : a === null ? 1 : -1;
+    if (a < b) return -direction;
+    if (a > b) return direction;
+    return 0;
+  }
+
+  function featureRow(feature, index) {
+    const row = element('tr');
+    row.dataset.feature = String(index);
+    row.tabIndex = 0;
+    for (const column of FEATURE_COLUMNS) {
+      if (column.fill) {
+        column.fill(addCell(row, undefined, 'num'), feature);
+      } else if (column.text) {
+        addCell(row, column.show ? column.show(feature) : textOf(column.value(feature)), column.stamp ? 'stamp' : 'log-text');
+      } else {
+        addCell(row, column.show ? column.show(feature) : formatCount(column.value(feature)), 'num');
+      }
+    }
+    return row;
+  }
+
+  function sortFeatures(table, features, columnIndex) {
+    const headings = table.tHead.rows[0].cells;
+    const column = FEATURE_COLUMNS[columnIndex];
+    const current = headings[columnIndex].getAttribute('aria-sort');
+    let direction = column.text ? 1 : -1;
+    if (current === 'ascending') direction = -1;
+    if (current === 'descending') direction = 1;
+    for (const heading of headings) heading.setAttribute('aria-sort', 'none');
+    headings[columnIndex].setAttribute('aria-sort', direction === 1 ? 'ascending' : 'descending');
+
+    const body = table.tBodies[0];
+    const keyed = Array.from(body.rows, (row) => {
+      const index = Number(row.dataset.feature);
+      return { row, index, value: sortValue(column, features[index]) };
+    });
+    keyed.sort((a, b) => compareValues(a.value, b.value, direction) || a.index - b.index);
+    const ordered = document.createDocumentFragment();
+    for (const entry of keyed) ordered.appendChild(entry.row);
+    body.appendChild(ordered);
+  }
+
+  function renderFeaturesTable(features, openFeature) {
+    const table = byId('features-table');
+    const headRow = table.tHead.rows[0];
+    FEATURE_COLUMNS.forEach((column, index) => {
+      const heading = element('th', column.text ? '' : 'num');
+      heading.setAttribute('scope', 'col');
+      heading.setAttribute('aria-sort', 'none');
+      const button = element('button', '', column.title);
+      button.type = 'button';
+      button.addEventListener('click', () => sortFeatures(table, features, index));
+      heading.appendChild(button);
+      headRow.appendChild(heading);
+    });
+    const rows = document.createDocumentFragment();
+    features.forEach((feature, index) => rows.appendChild(featureRow(feature, index)));
+    const body = table.tBodies[0];
+    body.appendChild(rows);
+    const rowFeature = (event) => {
+      const row = event.target.closest('tr');
+      return row && row.dataset.feature !== undefined ? Number(row.dataset.feature) : null;
+    };
+    body.addEventListener('click', (event) => {
+      const index = rowFeature(event);
+      if (index !== null) openFeature(index);
+    });
+    body.addEventListener('keydown', (event) => {
+      const index = rowFeature(event);
+      if (index !== null && event.key === 'Enter') openFeature(index);
+    });
+  }
+
+  // --- Feature sections -----------------------------------------------------
+
+  function addChart(parent, title, kind, draw, withReadout) {
+    parent.appendChild(element('h4', '', title));
+    const box = element('div', 'chart-box');
+    box.dataset.chart = kind;
+    parent.appendChild(box);
+    const readout = withReadout ? element('div', 'readout') : null;
+    if (readout) parent.appendChild(readout);
+    const redraw = draw(box, box.clientWidth || 640, readout);
+    if (redraw) drawnCharts.push({ box, redraw, width: box.clientWidth });
+  }
+
+  function addFigure(parent, label, value) {
+    const figure = element('span');
+    figure.appendChild(document.createTextNode(label + ': '));
+    figure.appendChild(element('b', 'log-text', value));
+    parent.appendChild(figure);
+  }
+
+  function featureFigures(feature) {
+    const figures = element('div', 'figures');
+    addFigure(figures, 'Key', textOf(feature.key));
+    addFigure(figures, 'Capacity', formatCapacity(feature.capacity));
+    addFigure(figures, 'Peak in use', formatCount(feature.peak_in_use) + (feature.peak_at ? ' at ' + formatStamp(feature.peak_at) : ''));
+    addFigure(figures, 'Licence hours', formatHours(feature.licence_hours));
+    addFigure(figures, 'Issued', formatCount(feature.issued));
+    addFigure(figures, 'Denials', formatCount(feature.denials));
+    addFigure(figures, 'Queued', formatCount(feature.queued));
+    return figures;
+  }
+
+  function usersTable(title, users, emptyText) {
+    const holder = element('div');
+    holder.appendChild(element('h4', '', title));
+    if (!users.length) {
+      holder.appendChild(element('p', 'note', emptyText));
+      return holder;
+    }
+    const table = element('table', 'data users-table');
+    const head = table.createTHead().insertRow();
+    for (const heading of ['User', 'Licence hours', 'Issued', 'Denials']) {
+      head.appendChild(element('th', heading === 'User' ? '' : 'num', heading));
+    }
+    const body = table.createTBody();
+    for (const user of users) {
+      const row = body.insertRow();
+      addCell(row, textOf(user.user), 'log-text');
+      addCell(row, formatHours(user.licence_hours), 'num');
+      addCell(row, formatCount(user.issued), 'num');
+      addCell(row, formatCount(user.denials), 'num');
+    }
+    holder.appendChild(table);
+    return holder;
+  }
+
+  function topUsers(feature) {
+    const users = list(feature.users);
+    const figure = (user, key) => (isNumber(user[key]) ? user[key] : 0);
+    const byHours = users
+      .filter((user) => figure(user, 'licence_hours') > 0)
+      .sort((a, b) => figure(b, 'licence_hours') - figure(a, 'licence_hours'))
+      .slice(0, TOP_USERS);
+    const byDenials = users
+      .filter((user) => figure(user, 'denials') > 0)
+      .sort((a, b) => figure(b, 'denials') - figure(a, 'denials'))
+      .slice(0, TOP_USERS);
+    const holder = element('div', 'users');
+    holder.appendChild(usersTable('Top users by licence hours', byHours, 'No licence hours in this period.'));
+    holder.appendChild(usersTable('Top users by denials', byDenials, 'No denials in this period.'));
+    return holder;
+  }
+
+  function buildFeatureBody(body, feature, span) {
+    body.appendChild(featureFigures(feature));
+    addChart(body, 'Licences in use (hourly peak)', 'usage', (box, width) => charts.usageChart(box, feature, span, width));
+    addChart(body, 'Peak in use by day and hour of day', 'heatmap', (box, width, readout) => charts.heatMap(box, feature, span, width, readout), true);
+    addChart(body, 'Denials per day', 'denials', (box, width) => charts.denialsChart(box, feature, span, width));
+    body.appendChild(topUsers(feature));
+  }
+
+  // Sections are built when they are open and near the screen, so a report
+  // of thousands of features loads as fast as a small one.
+  function renderFeatureSections(features, span) {
+    const container = byId('feature-sections');
+    const built = new WeakSet();
+    const observer = new IntersectionObserver(
+      (entries) => {
+        for (const entry of entries) {
+          const details = entry.target.parentElement;
+          if (!entry.isIntersecting || !details.open || built.has(entry.target)) continue;
+          built.add(entry.target);
+          observer.unobserve(entry.target);
+          buildFeatureBody(entry.target, features[Number(entry.target.dataset.feature)], span);
+        }
+      },
+      { rootMargin: '300px 0px' }
+    );
+    const openAll = features.length <= OPEN_ALL_UP_TO;
+    const sections = document.createDocumentFragment();
+    const sectionList = features.map((feature, index) => {
+      const details = element('details', 'feature');
+      details.id = 'feature-' + index;
+      const summary = element('summary');
+      summary.appendChild(element('span', 'feature-name log-text', textOf(feature.name) + ' ' + textOf(feature.version)));
+      summary.appendChild(element('span', 'feature-key log-text', textOf(feature.key)));
+      details.appendChild(summary);
+      const body = element('div', 'feature-body');
+      body.dataset.feature = String(index);
+      details.appendChild(body);
+      details.open = openAll;
+      // Observing again asks the observer for a fresh look now the body shows.
+      details.addEventListener('toggle', () => {
+        if (details.open && !built.has(body)) {
+          observer.unobserve(body);
+          observer.observe(body);
+        }
+      });
+      sections.appendChild(details);
+      return details;
+    });
+    container.appendChild(sections);
+    for (const details of sectionList) observer.observe(details.lastChild);
+
+    return function openFeature(index) {
+      const details = sectionList[index];
+      details.open = true;
+      details.scrollIntoView({ block: 'start' });
+      details.classList.add('highlight');
+      setTimeout(() => details.classList.remove('highlight'), 1500);
+    };
+  }
+
+  // --- Server runs ----------------------------------------------------------
+
+  function gapText(previousEnd, start, afterLog) {
+    if (previousEnd === null || start === null) return DASH;
+    const text = charts.formatSpan(Math.max(0, start - previousEnd));
+    return afterLog ? text + ' after the previous log' : text;
+  }
+
+  function renderSessions(logs) {
+    const timeline = byId('sessions-timeline');
+    const readout = element('div', 'readout');
+    timeline.after(readout);
+    timeline.dataset.chart = 'sessions';
+    const redraw = charts.sessionTimeline(timeline, logs, timeline.clientWidth || 900, readout);
+    if (redraw) drawnCharts.push({ box: timeline, redraw, width: timeline.clientWidth });
+
+    const body = byId('sessions-table').tBodies[0];
+    let previousEnd = null;
+    for (const log of logs) {
+      let afterLog = previousEnd !== null;
+      for (const session of list(log.sessions)) {
+        const start = charts.parseTime(session.start);
+        const row = element('tr');
+        addCell(row, textOf(log.path), 'log-text');
+        addCell(row, formatCount(session.number), 'num');
+        addCell(row, formatCount(session.log_version), 'num');
+        addCell(row, formatStamp(session.start));
+        addCell(row, session.end ? formatStamp(session.end) : 'no shutdown logged');
+        addCell(row, gapText(previousEnd, start, afterLog));
+        body.appendChild(row);
+        afterLog = false;
+        previousEnd = charts.parseTime(session.end);
+      }
+      const logEnd = charts.parseTime(log.last_stamp);
+      if (logEnd !== null) previousEnd = logEnd;
+    }
+  }
+
+  // --- Findings -------------------------------------------------------------
+
+  function renderFindings(logs) {
+    const table = byId('findings-table');
+    const body = table.tBodies[0];
+    for (const log of logs) {
+      for (const finding of list(log.findings)) {
+        const row = element('tr');
+        addCell(row, textOf(log.path), 'log-text');
+        addCell(row, isNumber(finding.line) ? formatCount(finding.line) : DASH, 'num');
+        addCell(row, textOf(finding.text), 'log-text');
+        body.appendChild(row);
+      }
+    }
+    if (!body.rows.length) {
+      table.hidden = true;
+      byId('findings-none').textContent = 'No findings: every log checked out line by line.';
+    }
+  }
+
+  // --- Resizing and printing ------------------------------------------------
+
+  function redrawCharts(widthOf) {
+    for (const chart of drawnCharts) {
+      const width = widthOf(chart.box);
+      if (width > 0 && width !== chart.width) {
+        chart.width = width;
+        chart.redraw(width);
+      }
+    }
+  }
+
+  function followResizes() {
+    let pending = null;
+    window.addEventListener('resize', () => {
+      clearTimeout(pending);
+      pending = setTimeout(() => redrawCharts((box) => box.clientWidth), 150);
+    });
+    window.addEventListener('beforeprint', () => redrawCharts(() => PRINT_WIDTH));
+    window.addEventListener('afterprint', () => redrawCharts((box) => box.clientWidth));
+  }
+
+  // --- Start ----------------------------------------------------------------
+
+  function readReport() {
+    try {
+      return JSON.parse(byId('report-data').textContent);
+    } catch (error) {
+      byId('integrity-verdict').textContent = 'This page is damaged: its report data cannot be read.';
+      return null;
+    }
+  }
+
+  function main() {
+    const report = readReport();
+    if (!report) return;
+    const logs = list(report.logs);
+    const features = list(report.features);
+    byId('report-tool').textContent = 'Written by ' + textOf(report.tool) + ' ' + textOf(report.version);
+    renderVerdict(logs);
+    renderOverview(report, logs, features);
+    renderLogsTable(logs);
+    renderFeaturesTable(features, renderFeatureSections(features, charts.reportSpan(report.period)));
+    renderSessions(logs);
+    renderFindings(logs);
+    followResizes();
+  }
+
+  main();
+})();

@@ -1,0 +1,30 @@
+// The report of licence use over time as one JSON object (docs/report-json.md
+// describes it), written as it is worked out so that a year of hourly peaks
+// for thousands of features never sits in memory at once.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/output.h"
+#include "report/usage_over_time.h"
+
+namespace kdk {
+
+struct ReportSelection {
+  std::optional<std::string> features;  // the -f list as given
+  std::optional<std::string> from;      // YYYY-MM-DD
+  std::optional<std::string> to;
+};
+
+// Writes the report. Text from the logs is written byte for byte where it is
+// valid UTF-8, each invalid byte as U+FFFD. Works out each feature's figures
+// (see UsageTimeline::figures) as it writes them.
+void write_report_json(Output& out, std::string_view tool_version, const ReportSelection& selection,
+                       const std::vector<LogUsage>& logs, UsageReport& report);
+
+// A text as a JSON string, invalid UTF-8 bytes as U+FFFD.
+std::string json_string(std::string_view text);
+
+}  // namespace kdk

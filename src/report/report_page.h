@@ -1,0 +1,26 @@
+// The HTML report page: one self-contained file (style, script, charts and
+// the report's data inside) that an administrator opens in any browser,
+// offline or from a mail attachment. The page's style and script are fixed
+// text built in from src/report/page/; only the data changes per report.
+#pragma once
+
+#include <string_view>
+
+#include "base/output.h"
+
+namespace kdk {
+
+// Writes the whole page with REPORT_JSON (the object `kdk-report --json`
+// writes, UTF-8) as its data. The JSON goes in as inert data only: every
+// '<', '>', '&', U+2028 and U+2029 in it is written as a JSON \u escape, so
+// no byte of it can end its <script type="application/json"> element or be
+// read as markup. Those characters occur only inside JSON strings, where the
+// escape means the same character, so the page reads back the very same
+// JSON. The JSON is not checked: bytes that are not JSON reach the page as
+// they are (still escaped) and the page says its data cannot be read.
+// Lines end in "\n"; a stream that turns them into "\r\n" keeps the page
+// working (browsers read both alike, and the Content-Security-Policy hashes
+// are taken over the text as the browser reads it).
+void write_report_page(Output& out, std::string_view report_json);
+
+}  // namespace kdk

@@ -1,0 +1,201 @@
+#include "report/usage_over_time.h"
+
+#include <algorithm>
+
+#include "base/numbers.h"
+#include "integrity/findings.h"
+#include "log/log_format.h"
+#include "log/tokens.h"
+#include "report/stamp_time.h"
+
+namespace kdk {
+namespace {
+
+bool is_denial(std::uint32_t status) { return status == kStatusDenied || status == kStatusDeniedOther; }
+
+// The time a marker line shows ("2019-02-14T09:30:00"), if any token is one.
+std::optional<std::int64_t> marker_time(std::string_view line) {
+  Tokenizer tokens(line);
+  std::string_view token;
+  while (tokens.next(token)) {
+    if (token.size() != 19 || token[10] != 'T' || token[13] != ':' || token[16] != ':') continue;
+    const std::optional<std::int64_t> day = parse_iso_date(token.substr(0, 10));
+    if (!day) continue;
+    const std::optional<std::int64_t> at =
+        stamp_seconds("Jan", "1", token.substr(11), "1");  // the time of day alone
+    if (at) return *day * kSecondsPerDay + *at;
+  }
+  return std::nullopt;
+}
+
+// Weight x seconds a use interval counts, cut as the timeline cuts it.
+std::uint64_t counted_seconds(std::int64_t end, std::int64_t duration) {
+  return static_cast<std::uint64_t>(std::min({duration, kMaxUseSeconds, end}));
+}
+
+// What the first record of a key adds to an entry that already exists,
+// beyond what it added when it created the entry.
+void add_first_record_rest(FeatureEntry& entry, std::uint32_t status, std::uint32_t tokens) {
+  if (status == kStatusDeniedOther) entry.denied4_count += 1;
+  if (status == kStatusQueueGranted) entry.queue_granted_count += 1;
+  if (status == kStatusTokenIssue) entry.tokens_issued = saturating_add_tokens(entry.tokens_issued, tokens);
+}
+
+void add_entry(FeatureEntry& into, const FeatureEntry& from) {
+  into.issued_count += from.issued_count;
+  into.denied1_count += from.denied1_count;
+  into.duration_min = std::min(into.duration_min, from.duration_min);
+  into.duration_max = std::max(into.duration_max, from.duration_max);
+  into.duration_count += from.duration_count;
+  into.duration_sum = static_cast<std::int64_t>(static_cast<std::uint64_t>(into.duration_sum) +
+                                                static_cast<std::uint64_t>(from.duration_sum));
+  into.queued_count += from.queued_count;
+  into.denied4_count += from.denied4_count;
+  into.queue_granted_count += from.queue_granted_count;
+  into.tokens_issued = saturating_add_tokens(into.tokens_issued, from.tokens_issued);
+  into.capacity_issued += from.capacity_issued;
+}
+
+}  // namespace
+
+Capacity capacity_of_key(std::string_view feature_key) {
+  Tokenizer tokens(feature_key);
+  std::string_view name, version, flag, capacity;
+  Capacity result;
+  if (!tokens.next(name) || !tokens.next(version) || !tokens.next(flag) || !tokens.next(capacity)) {
+    return result;
+  }
+  if (to_int32(flag) == 0) return result;
+  result.number = dash_or_int32(capacity, 0);
+  result.kind = result.number == -1 ? Capacity::Kind::kInfinite : Capacity::Kind::kNumber;
+  return result;
+}
+
+UserUsage& FeatureUsage::user(std::string_view user_name) {
+  const auto found = user_index.find(user_name);
+  if (found != user_index.end()) return users[found->second];
+  user_index.emplace(std::string(user_name), users.size());
+  return users.emplace_back(UserUsage{std::string(user_name), {}, 0, 0});
+}
+
+FeatureUsage& UsageOverTimeSink::feature_of(const UsageRecord& record, bool& created) {
+  const std::string_view key = record.feature_key;
+  const auto found = log_.feature_index.find(key);
+  created = found == log_.feature_index.end();
+  if (!created) return *log_.features[found->second];
+  auto feature = std::make_unique<FeatureUsage>();
+  feature->key = std::string(key);
+  Tokenizer tokens(key);
+  std::string_view name, version;
+  if (tokens.next(name)) feature->name = std::string(name);
+  if (tokens.next(version)) feature->version = std::string(version.substr(version.empty() ? 0 : 1));
+  feature->capacity = capacity_of_key(key);
+  const std::size_t length = std::min(key.size(), feature->summary.key_text.size());
+  std::copy_n(key.data(), length, feature->summary.key_text.data());
+  feature->summary.key_length = static_cast<std::uint16_t>(length);
+  feature->first_status = record.status_code;
+  feature->first_token_count = record.token_count;
+  log_.feature_index.emplace(feature->key, log_.features.size());
+  log_.features.push_back(std::move(feature));
+  return *log_.features.back();
+}
+
+SinkAnswer UsageOverTimeSink::on_record(const SelectedRecord& selected) {
+  const UsageRecord& record = selected.record;
+  ++log_.records;
+  bool created = false;
+  FeatureUsage& feature = feature_of(record, created);
+  count_in_entry(feature.summary, record, created);
+
+  const StampParts& stamp = selected.tokens.stamp;
+  const std::optional<std::int64_t> at =
+      stamp_seconds(stamp.month_name, stamp.day, stamp.time, stamp.year);
+  if (at) {
+    if (!log_.first_stamp) log_.first_stamp = at;
+    log_.last_stamp = at;
+  } else {
+    ++log_.records_without_time;
+  }
+  const std::int64_t day = at ? *at / kSecondsPerDay : 0;
+  const std::uint32_t status = record.status_code;
+  const bool server = record.user_name == kServerUserName;
+  if (is_denial(status)) {
+    ++feature.denials;
+    ++feature.user(record.user_name).denials;
+    if (at) feature.timeline.count_denial(day);
+  } else if (is_issue_status(status) && !server) {
+    ++feature.issued;
+    ++feature.user(record.user_name).issued;
+    if (at) feature.timeline.count_issue(day);
+  } else if (status == kStatusQueued && !server) {
+    ++feature.queued;
+    if (at) feature.timeline.count_queue(day);
+  } else if (is_duration_status(status) && !server && record.duration > 0 && at && *at > 0) {
+    const std::uint32_t weight = record.token_count == 0 ? 1 : record.token_count;
+    feature.timeline.add_interval(*at, record.duration, weight);
+    feature.user(record.user_name)
+        .licence_weight_seconds.add_product(weight, counted_seconds(*at, record.duration));
+  }
+  return SinkAnswer::kGoOn;
+}
+
+void UsageOverTimeSink::on_session_start(const SessionStart& start) {
+  SessionRun run;
+  run.number = start.session_number;
+  run.log_version = start.log_version;
+  run.start = marker_time(start.line);
+  log_.sessions.push_back(run);
+}
+
+void UsageOverTimeSink::on_session_end(const SessionEnd& end) {
+  if (log_.sessions.empty() || log_.sessions.back().closed) {
+    log_.sessions.push_back(SessionRun{end.session_number, 0, std::nullopt, std::nullopt, false});
+  }
+  SessionRun& run = log_.sessions.back();
+  run.end = marker_time(end.line);
+  run.closed = true;
+}
+
+void UsageOverTimeSink::on_finding(const RaisedFinding& finding) {
+  FindingText text;
+  if (finding.line_number != kNoLineNumber) text.line = finding.line_number;
+  // The list keeps the spaces and line end it prints around a text.
+  std::string_view trimmed = finding.text;
+  while (!trimmed.empty() && (trimmed.front() == ' ' || trimmed.front() == '\n')) trimmed.remove_prefix(1);
+  while (!trimmed.empty() && (trimmed.back() == ' ' || trimmed.back() == '\n')) trimmed.remove_suffix(1);
+  text.text = std::string(trimmed);
+  log_.findings.push_back(std::move(text));
+}
+
+void UsageOverTimeSink::on_scan_end(const ScanEnding& ending) {
+  log_.end = ending.end;
+  log_.end_record_counter = ending.record_counter;
+}
+
+void UsageReport::add_log_features(LogUsage& log) {
+  for (std::unique_ptr<FeatureUsage>& feature : log.features) {
+    const auto found = index_.find(feature->key);
+    if (found == index_.end()) {
+      index_.emplace(feature->key, features_.size());
+      features_.push_back(std::move(feature));
+      continue;
+    }
+    FeatureUsage& into = *features_[found->second];
+    add_first_record_rest(into.summary, feature->first_status, feature->first_token_count);
+    add_entry(into.summary, feature->summary);
+    into.timeline.merge(std::move(feature->timeline));
+    into.denials += feature->denials;
+    into.issued += feature->issued;
+    into.queued += feature->queued;
+    for (const UserUsage& user : feature->users) {
+      UserUsage& total = into.user(user.user);
+      total.licence_weight_seconds += user.licence_weight_seconds;
+      total.denials += user.denials;
+      total.issued += user.issued;
+    }
+  }
+  log.features.clear();
+  log.feature_index.clear();
+}
+
+}  // namespace kdk

@@ -1,0 +1,120 @@
+// Licence use over time: what kdk-report gathers from the records of one log
+// (a sink on the scan), and how the logs of one report are put together in
+// log order. Any number of feature keys and users; per record nothing is kept
+// but its use interval (in the feature's timeline).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/record_sink.h"
+#include "report/statistics.h"
+#include "report/usage_timeline.h"
+
+namespace kdk {
+
+struct StringHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+template <typename Value>
+using TextMap = std::unordered_map<std::string, Value, StringHash, std::equal_to<>>;
+
+struct UserUsage {
+  std::string user;
+  WeightSeconds licence_weight_seconds;
+  std::uint64_t denials = 0;
+  std::uint64_t issued = 0;
+};
+
+// A feature key's capacity, from the key's capacity flag and capacity tokens.
+struct Capacity {
+  enum class Kind { kNone, kNumber, kInfinite } kind = Kind::kNone;
+  std::int32_t number = 0;
+};
+Capacity capacity_of_key(std::string_view feature_key);
+
+struct FeatureUsage {
+  std::string key;
+  std::string name;
+  std::string version;  // the version token without its "v"
+  Capacity capacity;
+  // The summary's figures for the key, and what its first record in this log
+  // would have added had the entry existed (for logs put together later).
+  FeatureEntry summary;
+  std::uint32_t first_status = 0;
+  std::uint32_t first_token_count = 0;
+  UsageTimeline timeline;
+  std::uint64_t denials = 0;
+  std::uint64_t issued = 0;
+  std::uint64_t queued = 0;
+  std::vector<UserUsage> users;  // in order of first appearance
+  TextMap<std::size_t> user_index;
+
+  UserUsage& user(std::string_view name);
+};
+
+struct SessionRun {
+  std::int32_t number = 0;
+  int log_version = 0;
+  std::optional<std::int64_t> start;  // seconds, from the marker line's time
+  std::optional<std::int64_t> end;
+  bool closed = false;
+};
+
+struct FindingText {
+  std::optional<std::int32_t> line;
+  std::string text;
+};
+
+// Everything one log gives.
+struct LogUsage {
+  std::string path;
+  std::uint64_t size = 0;
+  bool incomplete_last_line = false;
+  ScanEnd end = ScanEnd::kEndOfLog;
+  std::int32_t end_record_counter = 0;
+  std::optional<std::int64_t> first_stamp;  // seconds of the first and last
+  std::optional<std::int64_t> last_stamp;   // record with a valid stamp, in log order
+  std::uint64_t records = 0;
+  std::uint64_t records_without_time = 0;
+  std::vector<SessionRun> sessions;
+  std::vector<FindingText> findings;
+  std::vector<std::unique_ptr<FeatureUsage>> features;  // in order of first appearance
+  TextMap<std::size_t> feature_index;
+};
+
+// Fills a LogUsage from the records of one scan.
+class UsageOverTimeSink final : public RecordSink {
+ public:
+  explicit UsageOverTimeSink(LogUsage& log) : log_(log) {}
+  SinkAnswer on_record(const SelectedRecord& selected) override;
+  void on_session_start(const SessionStart& start) override;
+  void on_session_end(const SessionEnd& end) override;
+  void on_finding(const RaisedFinding& finding) override;
+  void on_scan_end(const ScanEnding& ending) override;
+
+ private:
+  FeatureUsage& feature_of(const UsageRecord& record, bool& created);
+  LogUsage& log_;
+};
+
+// The features of several logs put together in log order, as if one
+// statistics table had been fed every log in turn.
+class UsageReport {
+ public:
+  // Takes the features of `log` (emptied); call in log order.
+  void add_log_features(LogUsage& log);
+  std::vector<std::unique_ptr<FeatureUsage>>& features() { return features_; }
+
+ private:
+  std::vector<std::unique_ptr<FeatureUsage>> features_;
+  TextMap<std::size_t> index_;
+};
+
+}  // namespace kdk

@@ -1,0 +1,153 @@
+// Licence use over time for one feature key: the use intervals and per-day
+// record counts a scan feeds in, and the figures the report shows from them
+// (peak in use, licence hours, per calendar day and per clock hour).
+//
+// Seconds, day numbers and hour numbers count from 0001-01-01T00:00:00 as in
+// report/stamp_time.h: day = second / 86400, hour = second / 3600.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace kdk {
+
+// The longest use one interval may claim: ten years of seconds. A longer
+// duration in a log is cut to this, counting back from its end.
+inline constexpr std::int64_t kMaxUseSeconds = 315360000;
+
+// An exact count of weight x seconds, high * 2^64 + low: a year of heavy
+// weights passes 2^64.
+struct WeightSeconds {
+  std::uint64_t high = 0;
+  std::uint64_t low = 0;
+
+  void add(std::uint64_t amount);
+  void add_product(std::uint64_t weight, std::uint64_t seconds);
+  WeightSeconds& operator+=(const WeightSeconds& other);
+  // The count / 3600, the nearest double to it or next to that.
+  double hours() const;
+
+  bool operator==(const WeightSeconds&) const = default;
+};
+
+struct DailyUsage {
+  std::int64_t day = 0;
+  // The most weight in use at any one second of the day; 0 on a day that only
+  // holds counted records.
+  std::uint64_t peak_in_use = 0;
+  // Weight x seconds in use within the day.
+  WeightSeconds licence_weight_seconds;
+  // Records stamped on the day (each count stops at 2^32 - 1).
+  std::uint32_t denials = 0;
+  std::uint32_t issued = 0;
+  std::uint32_t queued = 0;
+
+  double licence_hours() const { return licence_weight_seconds.hours(); }
+  bool operator==(const DailyUsage&) const = default;
+};
+
+struct HourlyPeak {
+  std::int64_t hour = 0;
+  std::uint64_t peak_in_use = 0;  // the most weight in use at any one second of the hour
+
+  bool operator==(const HourlyPeak&) const = default;
+};
+
+struct TimelineFigures {
+  // The most weight in use at any one second, and the first second at which
+  // it is reached; 0 and nullopt when no interval was added.
+  std::uint64_t peak_in_use = 0;
+  std::optional<std::int64_t> peak_at;
+  // Weight x seconds of all intervals as cut (see add_interval); equal to the
+  // sum over `daily`.
+  WeightSeconds licence_weight_seconds;
+  // Sorted by day: every day that holds a counted record or any second of an
+  // interval, and no other.
+  std::vector<DailyUsage> daily;
+  // Sorted by hour: every clock hour that holds any second of an interval.
+  std::vector<HourlyPeak> hourly_peak;
+
+  double licence_hours() const { return licence_weight_seconds.hours(); }
+  bool operator==(const TimelineFigures&) const = default;
+};
+
+// Stores an interval in 8 bytes when its weight is at most 512 and it ends
+// within 388 days of the first interval in its block (a log runs forward, so
+// nearly all do), else in 16. Blocks are never moved or copied once
+// allocated, and nothing else is kept per interval. figures() needs, beyond
+// the intervals, memory for the intervals in use at one time, the days and
+// the hours.
+class UsageTimeline {
+ public:
+  UsageTimeline();
+  ~UsageTimeline();
+  UsageTimeline(UsageTimeline&&) noexcept;
+  UsageTimeline& operator=(UsageTimeline&&) noexcept;
+
+  // The seconds [end_second - duration_seconds, end_second) were in use with
+  // `weight`. The start is moved up to at most kMaxUseSeconds before the end
+  // and to second 0 at the earliest; licence hours count the interval so cut.
+  // Adds nothing when duration_seconds <= 0, weight is 0, end_second <= 0, or
+  // end_second >= 2^62 (no stamp comes near).
+  void add_interval(std::int64_t end_second, std::int64_t duration_seconds, std::uint32_t weight);
+
+  // One record of that kind stamped on `day`, in any order of days.
+  void count_denial(std::int64_t day);
+  void count_issue(std::int64_t day);
+  void count_queue(std::int64_t day);
+
+  // Takes over all intervals and counts of `later` without copying the
+  // intervals; `later` is left empty and may be fed again. The figures do
+  // not depend on the order of merges. Merging a timeline into itself does
+  // nothing.
+  void merge(UsageTimeline&& later);
+
+  // The figures of everything fed so far. Sorts the stored intervals in place
+  // but keeps them: the timeline may be fed again and asked again. Takes
+  // O(n log n) time for n intervals, plus the days and hours it returns.
+  TimelineFigures figures();
+
+  std::uint64_t interval_count() const { return interval_count_; }
+  // Bytes allocated for the intervals, unused places included.
+  std::uint64_t stored_bytes() const;
+
+ private:
+  struct PackedUse;  // 8 bytes: duration, end as an offset from base_end, weight
+  struct WideUse;    // 16 bytes: start, duration, weight
+  template <typename Use>
+  struct UseBlock {
+    std::unique_ptr<Use[]> uses;
+    std::uint32_t size = 0;
+    std::uint32_t capacity = 0;
+    std::int64_t base_end = 0;  // the end of the block's first use
+  };
+  struct DayCount {
+    std::int64_t day;
+    std::uint32_t denials;
+    std::uint32_t issued;
+    std::uint32_t queued;
+  };
+  class Sweep;
+
+  bool store_packed(std::int64_t end_second, std::int64_t duration, std::uint32_t weight);
+  template <typename Use>
+  static UseBlock<Use>& block_with_room(std::vector<UseBlock<Use>>& blocks,
+                                        std::int64_t end_second);
+  void count(std::int64_t day, std::uint32_t DayCount::*kind);
+  void fold_late_day_counts();
+
+  std::vector<UseBlock<PackedUse>> packed_blocks_;
+  std::vector<UseBlock<WideUse>> wide_blocks_;
+  std::uint64_t interval_count_ = 0;
+  std::uint64_t packed_uses_ = 0;
+  WeightSeconds licence_weight_seconds_;
+  // Sorted by day, one entry a day.
+  std::vector<DayCount> day_counts_;
+  // Counts for days before the last one in day_counts_ that it does not hold
+  // yet: unsorted, a day may repeat; folded in when the list grows long.
+  std::vector<DayCount> late_day_counts_;
+};
+
+}  // namespace kdk

@@ -1,0 +1,406 @@
+#include "report/usage_timeline.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <ostream>
+#include <random>
+#include <vector>
+
+namespace kdk {
+
+// Readable failures for the figures' items.
+void PrintTo(const WeightSeconds& value, std::ostream* out) {
+  *out << "{high " << value.high << ", low " << value.low << "}";
+}
+void PrintTo(const DailyUsage& usage, std::ostream* out) {
+  *out << "{day " << usage.day << ", peak " << usage.peak_in_use << ", weight-seconds ";
+  PrintTo(usage.licence_weight_seconds, out);
+  *out << ", " << usage.denials << "/" << usage.issued << "/" << usage.queued << "}";
+}
+void PrintTo(const HourlyPeak& peak, std::ostream* out) {
+  *out << "{hour " << peak.hour << ", peak " << peak.peak_in_use << "}";
+}
+
+namespace {
+
+constexpr std::int64_t kDay = 737103;  // 2019-02-14
+constexpr std::int64_t kMidnight = kDay * 86400;
+constexpr std::int64_t kHour = kMidnight / 3600;
+
+struct Interval {
+  std::int64_t end_second;
+  std::int64_t duration_seconds;
+  std::uint32_t weight;
+};
+
+enum class CountKind { kDenial, kIssue, kQueue };
+
+struct CountedRecord {
+  std::int64_t day;
+  CountKind kind;
+};
+
+void feed(UsageTimeline& timeline, const std::vector<Interval>& intervals,
+          const std::vector<CountedRecord>& records = {}) {
+  for (const Interval& interval : intervals) {
+    timeline.add_interval(interval.end_second, interval.duration_seconds, interval.weight);
+  }
+  for (const CountedRecord& record : records) {
+    switch (record.kind) {
+      case CountKind::kDenial: timeline.count_denial(record.day); break;
+      case CountKind::kIssue: timeline.count_issue(record.day); break;
+      case CountKind::kQueue: timeline.count_queue(record.day); break;
+    }
+  }
+}
+
+TimelineFigures figures_of(const std::vector<Interval>& intervals,
+                           const std::vector<CountedRecord>& records = {}) {
+  UsageTimeline timeline;
+  feed(timeline, intervals, records);
+  return timeline.figures();
+}
+
+WeightSeconds weight_seconds(std::uint64_t value) { return {0, value}; }
+
+// The figures worked out second by second over the whole span of the
+// intervals: slow, plain, and sharing nothing with the sweep.
+TimelineFigures reference_figures(const std::vector<Interval>& intervals,
+                                  const std::vector<CountedRecord>& records) {
+  struct Cut {
+    std::int64_t start, end;
+    std::uint64_t weight;
+  };
+  std::vector<Cut> cuts;
+  for (const Interval& interval : intervals) {
+    if (interval.duration_seconds <= 0 || interval.weight == 0 || interval.end_second <= 0) {
+      continue;
+    }
+    const std::int64_t start = std::max<std::int64_t>(
+        0, interval.end_second - std::min(interval.duration_seconds, kMaxUseSeconds));
+    cuts.push_back({start, interval.end_second, interval.weight});
+  }
+  TimelineFigures figures;
+  std::map<std::int64_t, DailyUsage> days;
+  if (!cuts.empty()) {
+    std::int64_t first = cuts[0].start, last = cuts[0].end;
+    for (const Cut& cut : cuts) {
+      first = std::min(first, cut.start);
+      last = std::max(last, cut.end);
+    }
+    // Weight changes per second (unsigned wrap-around sums back correctly).
+    std::vector<std::uint64_t> change(static_cast<std::size_t>(last - first + 1), 0);
+    for (const Cut& cut : cuts) {
+      change[static_cast<std::size_t>(cut.start - first)] += cut.weight;
+      change[static_cast<std::size_t>(cut.end - first)] -= cut.weight;
+      figures.licence_weight_seconds.add(cut.weight *
+                                         static_cast<std::uint64_t>(cut.end - cut.start));
+    }
+    std::uint64_t in_use = 0;
+    for (std::int64_t second = first; second < last; ++second) {
+      in_use += change[static_cast<std::size_t>(second - first)];
+      if (in_use == 0) continue;
+      if (in_use > figures.peak_in_use) {
+        figures.peak_in_use = in_use;
+        figures.peak_at = second;
+      }
+      DailyUsage& day = days[second / 86400];
+      day.day = second / 86400;
+      day.peak_in_use = std::max(day.peak_in_use, in_use);
+      day.licence_weight_seconds.add(in_use);
+      if (figures.hourly_peak.empty() || figures.hourly_peak.back().hour != second / 3600) {
+        figures.hourly_peak.push_back({second / 3600, 0});
+      }
+      figures.hourly_peak.back().peak_in_use =
+          std::max(figures.hourly_peak.back().peak_in_use, in_use);
+    }
+  }
+  for (const CountedRecord& record : records) {
+    DailyUsage& day = days[record.day];
+    day.day = record.day;
+    switch (record.kind) {
+      case CountKind::kDenial: ++day.denials; break;
+      case CountKind::kIssue: ++day.issued; break;
+      case CountKind::kQueue: ++day.queued; break;
+    }
+  }
+  for (const auto& [day_number, usage] : days) figures.daily.push_back(usage);
+  return figures;
+}
+
+WeightSeconds sum_of_days(const TimelineFigures& figures) {
+  WeightSeconds sum;
+  for (const DailyUsage& usage : figures.daily) sum += usage.licence_weight_seconds;
+  return sum;
+}
+
+void expect_same_figures(const TimelineFigures& actual, const TimelineFigures& expected) {
+  EXPECT_EQ(actual.peak_in_use, expected.peak_in_use);
+  EXPECT_EQ(actual.peak_at, expected.peak_at);
+  EXPECT_EQ(actual.licence_weight_seconds, expected.licence_weight_seconds);
+  EXPECT_EQ(actual.daily, expected.daily);
+  EXPECT_EQ(actual.hourly_peak, expected.hourly_peak);
+}
+
+TEST(WeightSeconds, CarriesIntoTheHighWord) {
+  WeightSeconds value;
+  value.add(~std::uint64_t{0});
+  value.add(2);
+  EXPECT_EQ(value, (WeightSeconds{1, 1}));
+  WeightSeconds product;
+  product.add_product(~std::uint64_t{0}, ~std::uint64_t{0});  // 2^128 - 2^65 + 1
+  EXPECT_EQ(product, (WeightSeconds{~std::uint64_t{0} - 1, 1}));
+  product += WeightSeconds{0, ~std::uint64_t{0}};
+  EXPECT_EQ(product, (WeightSeconds{~std::uint64_t{0}, 0}));
+  EXPECT_DOUBLE_EQ((WeightSeconds{1, 0}).hours(), 18446744073709551616.0 / 3600);
+}
+
+TEST(UsageTimeline, NothingFedGivesNoFigures) {
+  UsageTimeline timeline;
+  const TimelineFigures figures = timeline.figures();
+  EXPECT_EQ(figures.peak_in_use, 0u);
+  EXPECT_EQ(figures.peak_at, std::nullopt);
+  EXPECT_EQ(figures.licence_weight_seconds, WeightSeconds{});
+  EXPECT_TRUE(figures.daily.empty());
+  EXPECT_TRUE(figures.hourly_peak.empty());
+}
+
+TEST(UsageTimeline, IntervalsThatHoldNoSecondAddNothing) {
+  const Interval nothing[] = {
+      {kMidnight, 0, 1},                     // no duration
+      {kMidnight, -5, 1},                    // a negative one
+      {kMidnight, 60, 0},                    // no weight
+      {0, 60, 1},                            // ends at the first second
+      {-100, 60, 1},                         // ends before it
+      {std::int64_t{1} << 62, 60, 1},        // ends where no stamp reaches
+  };
+  for (const Interval& interval : nothing) {
+    UsageTimeline timeline;
+    timeline.add_interval(interval.end_second, interval.duration_seconds, interval.weight);
+    EXPECT_EQ(timeline.interval_count(), 0u) << interval.end_second << " " << interval.duration_seconds;
+    EXPECT_EQ(timeline.figures(), TimelineFigures{});
+  }
+}
+
+TEST(UsageTimeline, OverlapPeaksAtTheFirstSharedSecond) {
+  // [100, 200) weight 1 and [150, 300) weight 2 share [150, 200).
+  const TimelineFigures figures =
+      figures_of({{kMidnight + 200, 100, 1}, {kMidnight + 300, 150, 2}});
+  EXPECT_EQ(figures.peak_in_use, 3u);
+  EXPECT_EQ(figures.peak_at, kMidnight + 150);
+  EXPECT_EQ(figures.licence_weight_seconds, weight_seconds(100 + 300));
+  EXPECT_EQ(figures.daily, (std::vector<DailyUsage>{{kDay, 3, weight_seconds(400), 0, 0, 0}}));
+  EXPECT_EQ(figures.hourly_peak, (std::vector<HourlyPeak>{{kHour, 3}}));
+}
+
+TEST(UsageTimeline, PeakAtIsTheFirstOfEqualPeaks) {
+  // Two separate bursts of weight 2, fed later one first.
+  const TimelineFigures figures =
+      figures_of({{kMidnight + 7300, 100, 2}, {kMidnight + 110, 10, 1}, {kMidnight + 110, 10, 1},
+                  {kMidnight + 50, 50, 1}});
+  EXPECT_EQ(figures.peak_in_use, 2u);
+  EXPECT_EQ(figures.peak_at, kMidnight + 100);
+}
+
+TEST(UsageTimeline, BackToBackIntervalsDoNotOverlap) {
+  // [b - 100, b) and [b, b + 100), b on an hour boundary, fed in both orders.
+  const std::int64_t boundary = kMidnight + 3600;
+  const std::vector<Interval> in_order = {{boundary, 100, 1}, {boundary + 100, 100, 1}};
+  const std::vector<Interval> reversed = {in_order[1], in_order[0]};
+  for (const auto& intervals : {in_order, reversed}) {
+    const TimelineFigures figures = figures_of(intervals);
+    EXPECT_EQ(figures.peak_in_use, 1u);
+    EXPECT_EQ(figures.peak_at, boundary - 100);
+    EXPECT_EQ(figures.hourly_peak, (std::vector<HourlyPeak>{{kHour, 1}, {kHour + 1, 1}}));
+    EXPECT_EQ(figures.daily, (std::vector<DailyUsage>{{kDay, 1, weight_seconds(200), 0, 0, 0}}));
+  }
+}
+
+TEST(UsageTimeline, IntervalAcrossMidnightCountsOnBothDays) {
+  // 23:30 to 00:30.
+  const TimelineFigures figures = figures_of({{kMidnight + 1800, 3600, 1}});
+  EXPECT_EQ(figures.peak_at, kMidnight - 1800);
+  EXPECT_EQ(figures.daily, (std::vector<DailyUsage>{{kDay - 1, 1, weight_seconds(1800), 0, 0, 0},
+                                                    {kDay, 1, weight_seconds(1800), 0, 0, 0}}));
+  EXPECT_DOUBLE_EQ(figures.daily[0].licence_hours(), 0.5);
+  EXPECT_EQ(figures.hourly_peak, (std::vector<HourlyPeak>{{kHour - 1, 1}, {kHour, 1}}));
+  EXPECT_DOUBLE_EQ(figures.licence_hours(), 1.0);
+}
+
+TEST(UsageTimeline, WeightCountsInPeakAndHours) {
+  // Five licences from 00:30 to 02:00.
+  const TimelineFigures figures = figures_of({{kMidnight + 7200, 5400, 5}});
+  EXPECT_EQ(figures.peak_in_use, 5u);
+  EXPECT_DOUBLE_EQ(figures.licence_hours(), 7.5);
+  EXPECT_EQ(figures.daily, (std::vector<DailyUsage>{{kDay, 5, weight_seconds(27000), 0, 0, 0}}));
+  EXPECT_EQ(figures.hourly_peak, (std::vector<HourlyPeak>{{kHour, 5}, {kHour + 1, 5}}));
+}
+
+TEST(UsageTimeline, HugeDurationIsCutToTenYears) {
+  // Any duration past ten years gives the same interval, ending at midnight.
+  for (std::int64_t duration : {kMaxUseSeconds, kMaxUseSeconds + 1, std::int64_t{1} << 62}) {
+    const TimelineFigures figures = figures_of({{kMidnight, duration, 2}});
+    EXPECT_EQ(figures.peak_at, kMidnight - kMaxUseSeconds);
+    EXPECT_EQ(figures.licence_weight_seconds, weight_seconds(2 * kMaxUseSeconds));
+    EXPECT_DOUBLE_EQ(figures.licence_hours(), 175200.0);
+    ASSERT_EQ(figures.daily.size(), 3650u);  // ten years of 365 days, to the second
+    EXPECT_EQ(figures.daily.front(), (DailyUsage{kDay - 3650, 2, weight_seconds(2 * 86400), 0, 0, 0}));
+    EXPECT_EQ(figures.daily.back(), (DailyUsage{kDay - 1, 2, weight_seconds(2 * 86400), 0, 0, 0}));
+    EXPECT_EQ(figures.hourly_peak.size(), 87600u);
+    EXPECT_EQ(sum_of_days(figures), figures.licence_weight_seconds);
+  }
+}
+
+TEST(UsageTimeline, NothingStartsBeforeTheFirstSecond) {
+  const TimelineFigures figures = figures_of({{5000, 1000000, 1}});
+  EXPECT_EQ(figures.peak_at, 0);
+  EXPECT_EQ(figures.licence_weight_seconds, weight_seconds(5000));
+  EXPECT_EQ(figures.daily, (std::vector<DailyUsage>{{0, 1, weight_seconds(5000), 0, 0, 0}}));
+  EXPECT_EQ(figures.hourly_peak, (std::vector<HourlyPeak>{{0, 1}, {1, 1}}));
+}
+
+TEST(UsageTimeline, HeavyWeightsStayExact) {
+  // Twenty uses of the largest weight for ten years: weight-seconds pass 2^64.
+  UsageTimeline timeline;
+  for (int use = 0; use < 20; ++use) timeline.add_interval(kMidnight, kMaxUseSeconds, 4294967295u);
+  timeline.add_interval(kMidnight + 60, 60, 1);
+  const TimelineFigures figures = timeline.figures();
+  EXPECT_EQ(figures.peak_in_use, 20 * std::uint64_t{4294967295u});
+  EXPECT_EQ(figures.peak_at, kMidnight - kMaxUseSeconds);
+  // 20 * (2^32 - 1) * 315360000 + 60 = 2^64 + 8642473649314448384 + 60
+  EXPECT_EQ(figures.licence_weight_seconds, (WeightSeconds{1, 8642473649314448444u}));
+  EXPECT_EQ(sum_of_days(figures), figures.licence_weight_seconds);
+  EXPECT_NEAR(figures.licence_hours(), 20 * 4294967295.0 * 87600 + 1.0 / 60, 1e4);
+}
+
+TEST(UsageTimeline, CountsLandOnTheirDaysInAnyOrder) {
+  const TimelineFigures figures =
+      figures_of({{kMidnight + 100, 100, 1}},
+                 {{kDay + 2, CountKind::kDenial},
+                  {kDay - 3, CountKind::kIssue},
+                  {kDay + 2, CountKind::kDenial},
+                  {kDay, CountKind::kQueue},
+                  {kDay - 3, CountKind::kQueue},
+                  {kDay + 2, CountKind::kIssue}});
+  EXPECT_EQ(figures.daily, (std::vector<DailyUsage>{{kDay - 3, 0, {}, 0, 1, 1},
+                                                    {kDay, 1, weight_seconds(100), 0, 0, 1},
+                                                    {kDay + 2, 0, {}, 2, 1, 0}}));
+  EXPECT_EQ(figures.hourly_peak, (std::vector<HourlyPeak>{{kHour, 1}}));
+}
+
+TEST(UsageTimeline, ManyLateDaysAreAllCounted) {
+  // Days out of order often enough to fold the late days many times over.
+  std::mt19937_64 random(7);
+  std::vector<CountedRecord> records;
+  for (int record = 0; record < 50000; ++record) {
+    const std::int64_t day = kDay + static_cast<std::int64_t>(random() % 5000);
+    records.push_back({day, static_cast<CountKind>(random() % 3)});
+  }
+  std::sort(records.begin(), records.begin() + 20000,
+            [](const CountedRecord& a, const CountedRecord& b) { return a.day > b.day; });
+  expect_same_figures(figures_of({}, records), reference_figures({}, records));
+}
+
+TEST(UsageTimeline, FiguresCanBeAskedAgainAndTheTimelineFedOn) {
+  const std::vector<Interval> first = {{kMidnight + 300, 200, 2}, {kMidnight + 250, 200, 1}};
+  const std::vector<Interval> second = {{kMidnight + 200, 50, 4}, {kMidnight - 10, 20, 1}};
+  UsageTimeline timeline;
+  feed(timeline, first);
+  const TimelineFigures once = timeline.figures();
+  EXPECT_EQ(timeline.figures(), once);
+  feed(timeline, second);
+  std::vector<Interval> both = first;
+  both.insert(both.end(), second.begin(), second.end());
+  EXPECT_EQ(timeline.figures(), figures_of(both));
+}
+
+TEST(UsageTimeline, MergeEqualsOneTimelineFedBoth) {
+  const std::vector<Interval> first_log = {
+      {kMidnight + 300, 200, 2}, {kMidnight + 90000, 4000, 3}, {kMidnight + 500, 100, 1u << 30}};
+  const std::vector<CountedRecord> first_counts = {{kDay, CountKind::kIssue},
+                                                   {kDay + 1, CountKind::kDenial}};
+  const std::vector<Interval> second_log = {{kMidnight + 250, 200, 1}, {kMidnight + 86500, 1000, 1}};
+  const std::vector<CountedRecord> second_counts = {{kDay + 1, CountKind::kDenial},
+                                                    {kDay - 1, CountKind::kQueue}};
+  UsageTimeline merged;
+  UsageTimeline later;
+  feed(merged, first_log, first_counts);
+  feed(later, second_log, second_counts);
+  merged.merge(std::move(later));
+  EXPECT_EQ(later.interval_count(), 0u);
+  EXPECT_EQ(later.figures(), TimelineFigures{});
+
+  UsageTimeline single;
+  feed(single, first_log, first_counts);
+  feed(single, second_log, second_counts);
+  EXPECT_EQ(merged.interval_count(), single.interval_count());
+  const TimelineFigures figures = merged.figures();
+  EXPECT_EQ(figures, single.figures());
+  EXPECT_EQ(figures.daily[2].denials, 2u);
+
+  merged.merge(std::move(merged));  // into itself: nothing happens
+  EXPECT_EQ(merged.figures(), figures);
+}
+
+// Random small timelines, some split over several merged timelines, against
+// the second-by-second reference.
+TEST(UsageTimeline, SweepMatchesSecondBySecondReference) {
+  for (std::uint64_t seed = 1; seed <= 300; ++seed) {
+    std::mt19937_64 random(seed);
+    const auto below = [&random](std::int64_t limit) {
+      return static_cast<std::int64_t>(random() % static_cast<std::uint64_t>(limit));
+    };
+    // Near the first second (starts get cut at 0) or in 2019.
+    const std::int64_t base = seed % 4 == 0 ? 0 : kMidnight - below(86400);
+    const std::int64_t span = seed % 2 == 0 ? 2 * 3600 : 30 * 3600;
+    std::vector<Interval> intervals(static_cast<std::size_t>(below(40)));
+    for (Interval& interval : intervals) {
+      interval.end_second = base + 1 + below(span);
+      interval.duration_seconds = below(8) == 0 ? below(10) - 5 : 1 + below(span);
+      interval.weight = below(20) == 0 ? (1u << 28) + static_cast<std::uint32_t>(below(1000))
+                                       : 1 + static_cast<std::uint32_t>(below(5));
+    }
+    std::vector<CountedRecord> records(static_cast<std::size_t>(below(30)));
+    for (CountedRecord& record : records) {
+      record.day = base / 86400 - 1 + below(4);
+      record.kind = static_cast<CountKind>(below(3));
+    }
+    const TimelineFigures expected = reference_figures(intervals, records);
+
+    std::vector<UsageTimeline> logs(static_cast<std::size_t>(1 + below(3)));
+    for (const Interval& interval : intervals) {
+      feed(logs[static_cast<std::size_t>(below(static_cast<std::int64_t>(logs.size())))],
+           {interval});
+    }
+    for (const CountedRecord& record : records) {
+      feed(logs[static_cast<std::size_t>(below(static_cast<std::int64_t>(logs.size())))], {},
+           {record});
+    }
+    for (std::size_t log = 1; log < logs.size(); ++log) logs[0].merge(std::move(logs[log]));
+    const TimelineFigures figures = logs[0].figures();
+    SCOPED_TRACE(::testing::Message() << "seed " << seed);
+    expect_same_figures(figures, expected);
+    EXPECT_EQ(sum_of_days(figures), figures.licence_weight_seconds);
+  }
+}
+
+TEST(UsageTimeline, ManyBlocksMatchTheReference) {
+  std::mt19937_64 random(11);
+  std::vector<Interval> intervals(60000);
+  for (Interval& interval : intervals) {
+    interval.end_second = kMidnight + 1 + static_cast<std::int64_t>(random() % 172800);
+    interval.duration_seconds = 1 + static_cast<std::int64_t>(random() % 20000);
+    interval.weight = random() % 1000 == 0 ? 1u << 29 : 1 + static_cast<std::uint32_t>(random() % 8);
+  }
+  const TimelineFigures expected = reference_figures(intervals, {});
+  UsageTimeline timeline;
+  feed(timeline, intervals);
+  EXPECT_EQ(timeline.interval_count(), intervals.size());
+  expect_same_figures(timeline.figures(), expected);
+}
+
+}  // namespace
+}  // namespace kdk
