@@ -79,6 +79,34 @@ test-windows:
 		$(BUILD_DIR)/tests/e2e/kdk_e2e_tests --gtest_brief=1
 	$(WINDOWS_ENV) $(WINESERVER) -k || true
 
+# Installable packages in $(PACKAGE_DIR): the Debian package of the Release
+# build in $(BUILD_DIR) and, when the MinGW-w64 cross compiler is installed,
+# the Windows zip. The zip is built in a folder of its own,
+# $(PACKAGE_WINDOWS_DIR), without tests: test-windows configures
+# $(WINDOWS_DIR) with them, and a shared cache would carry one target's
+# settings into the other.
+PACKAGE_DIR ?= $(BUILD_DIR)/packages
+PACKAGE_WINDOWS_DIR ?= build-windows-package
+MINGW_CXX ?= x86_64-w64-mingw32-g++
+CPACK ?= cpack
+
+.PHONY: package
+package: build
+	rm -rf $(PACKAGE_DIR)
+	$(CPACK) --config $(BUILD_DIR)/CPackConfig.cmake -G DEB -B $(abspath $(BUILD_DIR))/cpack \
+		-D CPACK_OUTPUT_FILE_PREFIX=$(abspath $(PACKAGE_DIR))
+	@if command -v $(MINGW_CXX) >/dev/null 2>&1; then \
+		set -ex; \
+		$(CMAKE) -S . -B $(PACKAGE_WINDOWS_DIR) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+			-DCMAKE_BUILD_TYPE=Release -DKDK_BUILD_TESTS=OFF -DKDK_BUILD_TOOLS=OFF; \
+		$(CMAKE) --build $(PACKAGE_WINDOWS_DIR) -j $(JOBS); \
+		$(CPACK) --config $(PACKAGE_WINDOWS_DIR)/CPackConfig.cmake -G ZIP \
+			-B $(abspath $(PACKAGE_WINDOWS_DIR))/cpack -D CPACK_OUTPUT_FILE_PREFIX=$(abspath $(PACKAGE_DIR)); \
+	else \
+		echo "package: $(MINGW_CXX) not found; the Windows zip is left out"; \
+	fi
+	@ls -l $(PACKAGE_DIR)
+
 # Measures the tool against wc -l and md5sum on a generated log of
 # BENCH_SIZE (cached in bench/cache/) and writes bench/RESULTS.md.
 BENCH_SIZE ?= 1G
@@ -87,3 +115,35 @@ bench: build
 
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)
+
+# Checks the HTML report page in Debian's headless Chromium (apt-get install
+# chromium; npm ci brings playwright-core, which downloads no browser): the
+# sample reports of tests/browser/samples/ written by kdk_page_sample, and
+# kdk-report's pages of the example log and of tests/browser/hostile_log.txt,
+# saved under a path that is itself a payload. BROWSER_PAGES adds pages of
+# your own (a PAGE.json beside PAGE.html is the JSON it must carry).
+# Pages and screenshots go to $(BROWSER_DIR).
+BROWSER_DIR ?= $(BUILD_DIR)/browser
+BROWSER_PAGES ?=
+HOSTILE_LOG = $(BROWSER_DIR)/hostile-log/<script>document.title='pwned'</script>.log
+
+.PHONY: test-browser
+test-browser:
+	$(CMAKE) -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release
+	$(CMAKE) --build $(BUILD_DIR) -j $(JOBS) --target kdk-report kdk-logwriter kdk_page_sample
+	cd tests/browser && npm ci --no-audit --no-fund
+	rm -rf $(BROWSER_DIR)
+	mkdir -p "$(dir $(HOSTILE_LOG))"
+	set -e; for sample in small hostile; do \
+		cp tests/browser/samples/$$sample.json $(BROWSER_DIR)/; \
+		./$(BUILD_DIR)/tests/kdk_page_sample $(BROWSER_DIR)/$$sample.json $(BROWSER_DIR)/$$sample.html; \
+	done
+	node tests/browser/samples/make_large.mjs $(BROWSER_DIR)/large.json
+	./$(BUILD_DIR)/tests/kdk_page_sample $(BROWSER_DIR)/large.json $(BROWSER_DIR)/large.html
+	./$(BUILD_DIR)/tools/logwriter/kdk-logwriter -o "$(HOSTILE_LOG)" tests/browser/hostile_log.txt
+	./$(BUILD_DIR)/kdk-report -q --json $(BROWSER_DIR)/hostile-log.json --html $(BROWSER_DIR)/hostile-log.html \
+		"$(HOSTILE_LOG)"
+	./$(BUILD_DIR)/kdk-report -q --json $(BROWSER_DIR)/example.json --html $(BROWSER_DIR)/example.html \
+		examples/usage.log
+	node tests/browser/check_pages.mjs --screenshots $(BROWSER_DIR)/screenshots \
+		$(BROWSER_DIR)/*.html $(BROWSER_PAGES)

@@ -2,10 +2,7 @@
 
 #include <cstddef>
 
-// The page's pieces are generated into the build tree by cmake/report_page.cmake.
-// A library built without it has no write_report_page: a program calling it
-// fails to link, and the rest of the library builds as before.
-#if __has_include("report/report_page_parts.h")
+// Generated into the build tree from src/report/page/ by cmake/report_page.cmake.
 #include "report/report_page_parts.h"
 
 namespace kdk {
@@ -65,4 +62,3 @@ void write_report_page(Output& out, std::string_view report_json) {
 }
 
 }  // namespace kdk
-#endif

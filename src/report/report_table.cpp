@@ -50,9 +50,9 @@ void print_report_table(Output& out, const std::vector<LogUsage>& logs, UsageRep
   if (report.features().empty()) out.write("(no matching records)\n");
   out.write("\n");
   for (const LogUsage& log : logs) {
-    out.print("Log %s: %s, %llu records, %zu findings%s%s\n", log.path.c_str(),
+    out.print("Log %s: %s, %llu records, %llu findings%s%s\n", log.path.c_str(),
               period_of(log).c_str(), static_cast<unsigned long long>(log.records),
-              log.findings.size(), log.incomplete_last_line ? ", incomplete last line" : "",
+              static_cast<unsigned long long>(log.findings.size()), log.incomplete_last_line ? ", incomplete last line" : "",
               log.end == ScanEnd::kEndOfLog ? "" : ", scan ended early");
     if (!with_findings) continue;
     for (const FindingText& finding : log.findings) {

@@ -12,8 +12,8 @@ namespace {
 constexpr std::int64_t kMarchEpochOffset = 306;
 constexpr std::int64_t kDaysPerEra = 146097;  // 400 Gregorian years
 
-constexpr std::array<std::string_view, 12> kMonthNames = {
-    "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+constexpr std::array<std::string_view, 12> kMonthNames = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 std::int64_t floor_divide(std::int64_t value, std::int64_t divisor) {
   std::int64_t quotient = value / divisor;
@@ -86,9 +86,9 @@ std::int32_t days_in_month(std::int64_t year, std::int32_t month) {
 std::int64_t day_number_of(CivilDate date) {
   const std::int64_t march_year = date.month <= 2 ? date.year - 1 : date.year;
   const std::int64_t era = floor_divide(march_year, 400);
-  const std::int64_t year_of_era = march_year - era * 400;  // 0..399
+  const std::int64_t year_of_era = march_year - era * 400;                            // 0..399
   const std::int64_t march_month = date.month > 2 ? date.month - 3 : date.month + 9;  // 0..11
-  const std::int64_t day_of_year = (153 * march_month + 2) / 5 + date.day - 1;       // 0..365
+  const std::int64_t day_of_year = (153 * march_month + 2) / 5 + date.day - 1;        // 0..365
   const std::int64_t day_of_era =
       year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;  // 0..146096
   return era * kDaysPerEra + day_of_era - kMarchEpochOffset;
@@ -102,7 +102,7 @@ CivilDate civil_date_of(std::int64_t day_number) {
       (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
   const std::int64_t day_of_year =
       day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);  // 0..365
-  const std::int64_t march_month = (5 * day_of_year + 2) / 153;               // 0..11
+  const std::int64_t march_month = (5 * day_of_year + 2) / 153;                // 0..11
   CivilDate date;
   date.day = static_cast<std::int32_t>(day_of_year - (153 * march_month + 2) / 5 + 1);
   date.month = static_cast<std::int32_t>(march_month < 10 ? march_month + 3 : march_month - 9);
@@ -120,8 +120,7 @@ std::optional<std::int64_t> stamp_seconds(std::string_view month_name, std::stri
 
   const std::optional<std::int64_t> year_value = read_digits(year, 9999);
   if (!year_value || *year_value < 1) return std::nullopt;
-  const std::optional<std::int64_t> day_value =
-      read_digits(day, days_in_month(*year_value, month));
+  const std::optional<std::int64_t> day_value = read_digits(day, days_in_month(*year_value, month));
   if (!day_value || *day_value < 1) return std::nullopt;
 
   const std::size_t first_colon = time.find(':');

@@ -71,18 +71,17 @@ Capacity capacity_of_key(std::string_view feature_key) {
   return result;
 }
 
-UserUsage& FeatureUsage::user(std::string_view user_name) {
-  const auto found = user_index.find(user_name);
-  if (found != user_index.end()) return users[found->second];
-  user_index.emplace(std::string(user_name), users.size());
-  return users.emplace_back(UserUsage{std::string(user_name), {}, 0, 0});
+UserUsage& FeatureUsage::user(std::uint32_t user_number, std::string_view name) {
+  const auto next = static_cast<std::uint32_t>(users.size());
+  const std::uint32_t place = user_places.find_or_add(user_number, next);
+  if (place == next) users.push_back(UserUsage{std::string(name), {}, 0, 0});
+  return users[place];
 }
 
 FeatureUsage& UsageOverTimeSink::feature_of(const UsageRecord& record, bool& created) {
   const std::string_view key = record.feature_key;
-  const auto found = log_.feature_index.find(key);
-  created = found == log_.feature_index.end();
-  if (!created) return *log_.features[found->second];
+  const std::uint32_t number = log_.feature_keys.find_or_add(key, created);
+  if (!created) return *log_.features[number];
   auto feature = std::make_unique<FeatureUsage>();
   feature->key = std::string(key);
   Tokenizer tokens(key);
@@ -95,7 +94,6 @@ FeatureUsage& UsageOverTimeSink::feature_of(const UsageRecord& record, bool& cre
   feature->summary.key_length = static_cast<std::uint16_t>(length);
   feature->first_status = record.status_code;
   feature->first_token_count = record.token_count;
-  log_.feature_index.emplace(feature->key, log_.features.size());
   log_.features.push_back(std::move(feature));
   return *log_.features.back();
 }
@@ -117,15 +115,20 @@ SinkAnswer UsageOverTimeSink::on_record(const SelectedRecord& selected) {
     ++log_.records_without_time;
   }
   const std::int64_t day = at ? *at / kSecondsPerDay : 0;
+  // The user's number in the log, found once per record that needs it.
+  bool added = false;
+  const auto user = [&]() -> UserUsage& {
+    return feature.user(log_.user_names.find_or_add(record.user_name, added), record.user_name);
+  };
   const std::uint32_t status = record.status_code;
   const bool server = record.user_name == kServerUserName;
   if (is_denial(status)) {
     ++feature.denials;
-    ++feature.user(record.user_name).denials;
+    ++user().denials;
     if (at) feature.timeline.count_denial(day);
   } else if (is_issue_status(status) && !server) {
     ++feature.issued;
-    ++feature.user(record.user_name).issued;
+    ++user().issued;
     if (at) feature.timeline.count_issue(day);
   } else if (status == kStatusQueued && !server) {
     ++feature.queued;
@@ -133,8 +136,7 @@ SinkAnswer UsageOverTimeSink::on_record(const SelectedRecord& selected) {
   } else if (is_duration_status(status) && !server && record.duration > 0 && at && *at > 0) {
     const std::uint32_t weight = record.token_count == 0 ? 1 : record.token_count;
     feature.timeline.add_interval(*at, record.duration, weight);
-    feature.user(record.user_name)
-        .licence_weight_seconds.add_product(weight, counted_seconds(*at, record.duration));
+    user().licence_weight_seconds.add_product(weight, counted_seconds(*at, record.duration));
   }
   return SinkAnswer::kGoOn;
 }
@@ -174,13 +176,20 @@ void UsageOverTimeSink::on_scan_end(const ScanEnding& ending) {
 
 void UsageReport::add_log_features(LogUsage& log) {
   for (std::unique_ptr<FeatureUsage>& feature : log.features) {
-    const auto found = index_.find(feature->key);
-    if (found == index_.end()) {
-      index_.emplace(feature->key, features_.size());
+    bool added = false;
+    const std::uint32_t number = keys_.find_or_add(feature->key, added);
+    if (added) {
+      // Its users are renumbered in the report's own table of names.
+      feature->user_places = NumberTable();
+      for (std::uint32_t place = 0; place < feature->users.size(); ++place) {
+        bool new_name = false;
+        feature->user_places.find_or_add(user_names_.find_or_add(feature->users[place].user, new_name),
+                                         place);
+      }
       features_.push_back(std::move(feature));
       continue;
     }
-    FeatureUsage& into = *features_[found->second];
+    FeatureUsage& into = *features_[number];
     add_first_record_rest(into.summary, feature->first_status, feature->first_token_count);
     add_entry(into.summary, feature->summary);
     into.timeline.merge(std::move(feature->timeline));
@@ -188,14 +197,16 @@ void UsageReport::add_log_features(LogUsage& log) {
     into.issued += feature->issued;
     into.queued += feature->queued;
     for (const UserUsage& user : feature->users) {
-      UserUsage& total = into.user(user.user);
+      bool added = false;
+      UserUsage& total = into.user(user_names_.find_or_add(user.user, added), user.user);
       total.licence_weight_seconds += user.licence_weight_seconds;
       total.denials += user.denials;
       total.issued += user.issued;
     }
   }
   log.features.clear();
-  log.feature_index.clear();
+  log.feature_keys = TextTable();
+  log.user_names = TextTable();
 }
 
 }  // namespace kdk

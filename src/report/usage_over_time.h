@@ -9,21 +9,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/record_sink.h"
 #include "report/statistics.h"
+#include "report/text_table.h"
 #include "report/usage_timeline.h"
 
 namespace kdk {
-
-struct StringHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-};
-template <typename Value>
-using TextMap = std::unordered_map<std::string, Value, StringHash, std::equal_to<>>;
 
 struct UserUsage {
   std::string user;
@@ -54,9 +47,10 @@ struct FeatureUsage {
   std::uint64_t issued = 0;
   std::uint64_t queued = 0;
   std::vector<UserUsage> users;  // in order of first appearance
-  TextMap<std::size_t> user_index;
+  // The log's user numbers (LogUsage::user_names) to places in `users`.
+  NumberTable user_places;
 
-  UserUsage& user(std::string_view name);
+  UserUsage& user(std::uint32_t user_number, std::string_view name);
 };
 
 struct SessionRun {
@@ -85,8 +79,9 @@ struct LogUsage {
   std::uint64_t records_without_time = 0;
   std::vector<SessionRun> sessions;
   std::vector<FindingText> findings;
-  std::vector<std::unique_ptr<FeatureUsage>> features;  // in order of first appearance
-  TextMap<std::size_t> feature_index;
+  std::vector<std::unique_ptr<FeatureUsage>> features;  // numbered as in feature_keys
+  TextTable feature_keys;
+  TextTable user_names;  // every user of the log, numbered once
 };
 
 // Fills a LogUsage from the records of one scan.
@@ -114,7 +109,8 @@ class UsageReport {
 
  private:
   std::vector<std::unique_ptr<FeatureUsage>> features_;
-  TextMap<std::size_t> index_;
+  TextTable keys_;
+  TextTable user_names_;
 };
 
 }  // namespace kdk

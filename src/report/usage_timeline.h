@@ -17,8 +17,8 @@ namespace kdk {
 // duration in a log is cut to this, counting back from its end.
 inline constexpr std::int64_t kMaxUseSeconds = 315360000;
 
-// An exact count of weight x seconds, high * 2^64 + low: a year of heavy
-// weights passes 2^64.
+// An exact count of weight x seconds, high * 2^64 + low: heavy weights over
+// years pass 2^64.
 struct WeightSeconds {
   std::uint64_t high = 0;
   std::uint64_t low = 0;
@@ -26,14 +26,14 @@ struct WeightSeconds {
   void add(std::uint64_t amount);
   void add_product(std::uint64_t weight, std::uint64_t seconds);
   WeightSeconds& operator+=(const WeightSeconds& other);
-  // The count / 3600, the nearest double to it or next to that.
+  // The count / 3600 as a double (rounded twice on the way).
   double hours() const;
 
   bool operator==(const WeightSeconds&) const = default;
 };
 
 struct DailyUsage {
-  std::int64_t day = 0;
+  std::int64_t day = 0;  // day number
   // The most weight in use at any one second of the day; 0 on a day that only
   // holds counted records.
   std::uint64_t peak_in_use = 0;
@@ -49,7 +49,7 @@ struct DailyUsage {
 };
 
 struct HourlyPeak {
-  std::int64_t hour = 0;
+  std::int64_t hour = 0;          // hour number
   std::uint64_t peak_in_use = 0;  // the most weight in use at any one second of the hour
 
   bool operator==(const HourlyPeak&) const = default;
@@ -73,12 +73,14 @@ struct TimelineFigures {
   bool operator==(const TimelineFigures&) const = default;
 };
 
-// Stores an interval in 8 bytes when its weight is at most 512 and it ends
-// within 388 days of the first interval in its block (a log runs forward, so
-// nearly all do), else in 16. Blocks are never moved or copied once
-// allocated, and nothing else is kept per interval. figures() needs, beyond
-// the intervals, memory for the intervals in use at one time, the days and
-// the hours.
+// Not for use from two threads at once: each thread feeds its own timeline
+// and the results are merged.
+//
+// Memory: an interval takes 8 bytes when its weight is at most 128, it lasts
+// less than 776 days and it ends within 34 years of the first interval in
+// its block; else 16. Blocks grow by an eighth and are never moved or copied
+// once allocated; nothing else is kept per interval. figures() needs beyond
+// that memory for the intervals in use at one time, the days and the hours.
 class UsageTimeline {
  public:
   UsageTimeline();
@@ -141,7 +143,6 @@ class UsageTimeline {
   std::vector<UseBlock<PackedUse>> packed_blocks_;
   std::vector<UseBlock<WideUse>> wide_blocks_;
   std::uint64_t interval_count_ = 0;
-  std::uint64_t packed_uses_ = 0;
   WeightSeconds licence_weight_seconds_;
   // Sorted by day, one entry a day.
   std::vector<DayCount> day_counts_;
