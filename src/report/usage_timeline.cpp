@@ -6,12 +6,12 @@
 #include <limits>
 #include <utility>
 
+#include "report/stamp_time.h"
+
 namespace kdk {
 
 namespace {
 
-constexpr std::int64_t kSecondsPerHour = 3600;
-constexpr std::int64_t kSecondsPerDay = 86400;
 constexpr std::int64_t kEndLimit = std::int64_t{1} << 62;
 
 // What fits a packed use: a duration under 2^26 seconds (776 days), an end
@@ -319,9 +319,8 @@ UsageTimeline::UseBlock<StoredUse>& UsageTimeline::block_with_room(
 
 std::uint64_t UsageTimeline::stored_bytes() const {
   std::uint64_t bytes = 0;
-  for (const auto& block : packed_blocks_)
-    bytes += std::uint64_t{block.capacity} * sizeof(PackedUse);
-  for (const auto& block : wide_blocks_) bytes += std::uint64_t{block.capacity} * sizeof(WideUse);
+  for (const auto& block : packed_blocks_) bytes += sizeof(PackedUse) * block.capacity;
+  for (const auto& block : wide_blocks_) bytes += sizeof(WideUse) * block.capacity;
   return bytes;
 }
 

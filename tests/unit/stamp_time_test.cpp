@@ -50,10 +50,10 @@ TEST(DayNumber, EveryStampDayRoundTripsAndFollowsTheDayBefore) {
     ASSERT_LE(date.month, 12);
     ASSERT_GE(date.day, 1);
     ASSERT_LE(date.day, days_in_month(date.year, date.month));
-    const bool next_day_same_month = date.year == previous.year &&
-                                     date.month == previous.month && date.day == previous.day + 1;
-    const bool first_of_month = date.day == 1 && previous.day == days_in_month(previous.year,
-                                                                               previous.month);
+    const bool next_day_same_month =
+        date.year == previous.year && date.month == previous.month && date.day == previous.day + 1;
+    const bool first_of_month =
+        date.day == 1 && previous.day == days_in_month(previous.year, previous.month);
     ASSERT_TRUE(next_day_same_month || first_of_month) << day_number;
     previous = date;
   }
@@ -160,10 +160,24 @@ TEST(ParseIsoDate, ReadsWhatIsoDateWrites) {
 
 TEST(ParseIsoDate, RefusesAnythingElse) {
   for (std::string_view text : {
-           "2019-2-01", "2019-02-1", "2019/02/01", "20190201", "2019-02-01x", " 2019-02-01",
-           "2019-02-01 ", "+019-02-01", "0000-01-01",  // there is no year 0
-           "2019-02-29", "1900-02-29", "2019-04-31", "2019-13-01", "2019-00-10", "2019-01-00",
-           "2019-0a-01", "", "10000-01-01",
+           "2019-2-01",
+           "2019-02-1",
+           "2019/02/01",
+           "20190201",
+           "2019-02-01x",
+           " 2019-02-01",
+           "2019-02-01 ",
+           "+019-02-01",
+           "0000-01-01",  // there is no year 0
+           "2019-02-29",
+           "1900-02-29",
+           "2019-04-31",
+           "2019-13-01",
+           "2019-00-10",
+           "2019-01-00",
+           "2019-0a-01",
+           "",
+           "10000-01-01",
        }) {
     EXPECT_EQ(parse_iso_date(text), std::nullopt) << text;
   }

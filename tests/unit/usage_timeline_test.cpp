@@ -11,16 +11,16 @@
 
 namespace kdk {
 
-// Readable failures for the figures' items.
-void PrintTo(const WeightSeconds& value, std::ostream* out) {
+// Readable failures for the figures' items (static: other test files may print them too).
+static void PrintTo(const WeightSeconds& value, std::ostream* out) {
   *out << "{high " << value.high << ", low " << value.low << "}";
 }
-void PrintTo(const DailyUsage& usage, std::ostream* out) {
+static void PrintTo(const DailyUsage& usage, std::ostream* out) {
   *out << "{day " << usage.day << ", peak " << usage.peak_in_use << ", weight-seconds ";
   PrintTo(usage.licence_weight_seconds, out);
   *out << ", " << usage.denials << "/" << usage.issued << "/" << usage.queued << "}";
 }
-void PrintTo(const HourlyPeak& peak, std::ostream* out) {
+static void PrintTo(const HourlyPeak& peak, std::ostream* out) {
   *out << "{hour " << peak.hour << ", peak " << peak.peak_in_use << "}";
 }
 
@@ -50,9 +50,15 @@ void feed(UsageTimeline& timeline, const std::vector<Interval>& intervals,
   }
   for (const CountedRecord& record : records) {
     switch (record.kind) {
-      case CountKind::kDenial: timeline.count_denial(record.day); break;
-      case CountKind::kIssue: timeline.count_issue(record.day); break;
-      case CountKind::kQueue: timeline.count_queue(record.day); break;
+      case CountKind::kDenial:
+        timeline.count_denial(record.day);
+        break;
+      case CountKind::kIssue:
+        timeline.count_issue(record.day);
+        break;
+      case CountKind::kQueue:
+        timeline.count_queue(record.day);
+        break;
     }
   }
 }
@@ -66,8 +72,8 @@ TimelineFigures figures_of(const std::vector<Interval>& intervals,
 
 WeightSeconds weight_seconds(std::uint64_t value) { return {0, value}; }
 
-// The figures worked out second by second over the whole span of the
-// intervals: slow, plain, and sharing nothing with the sweep.
+// The figures worked out second by second over every second the intervals
+// cover: slow, plain, and sharing nothing with the sweep.
 TimelineFigures reference_figures(const std::vector<Interval>& intervals,
                                   const std::vector<CountedRecord>& records) {
   struct Cut {
@@ -85,15 +91,20 @@ TimelineFigures reference_figures(const std::vector<Interval>& intervals,
   }
   TimelineFigures figures;
   std::map<std::int64_t, DailyUsage> days;
-  if (!cuts.empty()) {
-    std::int64_t first = cuts[0].start, last = cuts[0].end;
-    for (const Cut& cut : cuts) {
-      first = std::min(first, cut.start);
-      last = std::max(last, cut.end);
+  // Overlapping intervals form a cluster with no second free inside; each is
+  // walked on its own, so intervals years apart cost only their own seconds.
+  std::sort(cuts.begin(), cuts.end(), [](const Cut& a, const Cut& b) { return a.start < b.start; });
+  for (std::size_t first_cut = 0; first_cut < cuts.size();) {
+    std::size_t end_cut = first_cut;
+    const std::int64_t first = cuts[first_cut].start;
+    std::int64_t last = first;
+    while (end_cut < cuts.size() && cuts[end_cut].start < std::max(last, first + 1)) {
+      last = std::max(last, cuts[end_cut++].end);
     }
     // Weight changes per second (unsigned wrap-around sums back correctly).
     std::vector<std::uint64_t> change(static_cast<std::size_t>(last - first + 1), 0);
-    for (const Cut& cut : cuts) {
+    for (std::size_t index = first_cut; index < end_cut; ++index) {
+      const Cut& cut = cuts[index];
       change[static_cast<std::size_t>(cut.start - first)] += cut.weight;
       change[static_cast<std::size_t>(cut.end - first)] -= cut.weight;
       figures.licence_weight_seconds.add(cut.weight *
@@ -102,7 +113,6 @@ TimelineFigures reference_figures(const std::vector<Interval>& intervals,
     std::uint64_t in_use = 0;
     for (std::int64_t second = first; second < last; ++second) {
       in_use += change[static_cast<std::size_t>(second - first)];
-      if (in_use == 0) continue;
       if (in_use > figures.peak_in_use) {
         figures.peak_in_use = in_use;
         figures.peak_at = second;
@@ -117,14 +127,21 @@ TimelineFigures reference_figures(const std::vector<Interval>& intervals,
       figures.hourly_peak.back().peak_in_use =
           std::max(figures.hourly_peak.back().peak_in_use, in_use);
     }
+    first_cut = end_cut;
   }
   for (const CountedRecord& record : records) {
     DailyUsage& day = days[record.day];
     day.day = record.day;
     switch (record.kind) {
-      case CountKind::kDenial: ++day.denials; break;
-      case CountKind::kIssue: ++day.issued; break;
-      case CountKind::kQueue: ++day.queued; break;
+      case CountKind::kDenial:
+        ++day.denials;
+        break;
+      case CountKind::kIssue:
+        ++day.issued;
+        break;
+      case CountKind::kQueue:
+        ++day.queued;
+        break;
     }
   }
   for (const auto& [day_number, usage] : days) figures.daily.push_back(usage);
@@ -170,17 +187,18 @@ TEST(UsageTimeline, NothingFedGivesNoFigures) {
 
 TEST(UsageTimeline, IntervalsThatHoldNoSecondAddNothing) {
   const Interval nothing[] = {
-      {kMidnight, 0, 1},                     // no duration
-      {kMidnight, -5, 1},                    // a negative one
-      {kMidnight, 60, 0},                    // no weight
-      {0, 60, 1},                            // ends at the first second
-      {-100, 60, 1},                         // ends before it
-      {std::int64_t{1} << 62, 60, 1},        // ends where no stamp reaches
+      {kMidnight, 0, 1},               // no duration
+      {kMidnight, -5, 1},              // a negative one
+      {kMidnight, 60, 0},              // no weight
+      {0, 60, 1},                      // ends at the first second
+      {-100, 60, 1},                   // ends before it
+      {std::int64_t{1} << 62, 60, 1},  // ends where no stamp reaches
   };
   for (const Interval& interval : nothing) {
     UsageTimeline timeline;
     timeline.add_interval(interval.end_second, interval.duration_seconds, interval.weight);
-    EXPECT_EQ(timeline.interval_count(), 0u) << interval.end_second << " " << interval.duration_seconds;
+    EXPECT_EQ(timeline.interval_count(), 0u)
+        << interval.end_second << " " << interval.duration_seconds;
     EXPECT_EQ(timeline.figures(), TimelineFigures{});
   }
 }
@@ -198,9 +216,10 @@ TEST(UsageTimeline, OverlapPeaksAtTheFirstSharedSecond) {
 
 TEST(UsageTimeline, PeakAtIsTheFirstOfEqualPeaks) {
   // Two separate bursts of weight 2, fed later one first.
-  const TimelineFigures figures =
-      figures_of({{kMidnight + 7300, 100, 2}, {kMidnight + 110, 10, 1}, {kMidnight + 110, 10, 1},
-                  {kMidnight + 50, 50, 1}});
+  const TimelineFigures figures = figures_of({{kMidnight + 7300, 100, 2},
+                                              {kMidnight + 110, 10, 1},
+                                              {kMidnight + 110, 10, 1},
+                                              {kMidnight + 50, 50, 1}});
   EXPECT_EQ(figures.peak_in_use, 2u);
   EXPECT_EQ(figures.peak_at, kMidnight + 100);
 }
@@ -247,7 +266,8 @@ TEST(UsageTimeline, HugeDurationIsCutToTenYears) {
     EXPECT_EQ(figures.licence_weight_seconds, weight_seconds(2 * kMaxUseSeconds));
     EXPECT_DOUBLE_EQ(figures.licence_hours(), 175200.0);
     ASSERT_EQ(figures.daily.size(), 3650u);  // ten years of 365 days, to the second
-    EXPECT_EQ(figures.daily.front(), (DailyUsage{kDay - 3650, 2, weight_seconds(2 * 86400), 0, 0, 0}));
+    EXPECT_EQ(figures.daily.front(),
+              (DailyUsage{kDay - 3650, 2, weight_seconds(2 * 86400), 0, 0, 0}));
     EXPECT_EQ(figures.daily.back(), (DailyUsage{kDay - 1, 2, weight_seconds(2 * 86400), 0, 0, 0}));
     EXPECT_EQ(figures.hourly_peak.size(), 87600u);
     EXPECT_EQ(sum_of_days(figures), figures.licence_weight_seconds);
@@ -278,13 +298,12 @@ TEST(UsageTimeline, HeavyWeightsStayExact) {
 
 TEST(UsageTimeline, CountsLandOnTheirDaysInAnyOrder) {
   const TimelineFigures figures =
-      figures_of({{kMidnight + 100, 100, 1}},
-                 {{kDay + 2, CountKind::kDenial},
-                  {kDay - 3, CountKind::kIssue},
-                  {kDay + 2, CountKind::kDenial},
-                  {kDay, CountKind::kQueue},
-                  {kDay - 3, CountKind::kQueue},
-                  {kDay + 2, CountKind::kIssue}});
+      figures_of({{kMidnight + 100, 100, 1}}, {{kDay + 2, CountKind::kDenial},
+                                               {kDay - 3, CountKind::kIssue},
+                                               {kDay + 2, CountKind::kDenial},
+                                               {kDay, CountKind::kQueue},
+                                               {kDay - 3, CountKind::kQueue},
+                                               {kDay + 2, CountKind::kIssue}});
   EXPECT_EQ(figures.daily, (std::vector<DailyUsage>{{kDay - 3, 0, {}, 0, 1, 1},
                                                     {kDay, 1, weight_seconds(100), 0, 0, 1},
                                                     {kDay + 2, 0, {}, 2, 1, 0}}));
@@ -322,7 +341,8 @@ TEST(UsageTimeline, MergeEqualsOneTimelineFedBoth) {
       {kMidnight + 300, 200, 2}, {kMidnight + 90000, 4000, 3}, {kMidnight + 500, 100, 1u << 30}};
   const std::vector<CountedRecord> first_counts = {{kDay, CountKind::kIssue},
                                                    {kDay + 1, CountKind::kDenial}};
-  const std::vector<Interval> second_log = {{kMidnight + 250, 200, 1}, {kMidnight + 86500, 1000, 1}};
+  const std::vector<Interval> second_log = {{kMidnight + 250, 200, 1},
+                                            {kMidnight + 86500, 1000, 1}};
   const std::vector<CountedRecord> second_counts = {{kDay + 1, CountKind::kDenial},
                                                     {kDay - 1, CountKind::kQueue}};
   UsageTimeline merged;
@@ -345,6 +365,61 @@ TEST(UsageTimeline, MergeEqualsOneTimelineFedBoth) {
   EXPECT_EQ(merged.figures(), figures);
 }
 
+// Each field of the 8-byte form at its limits, and one past them (16 bytes).
+TEST(UsageTimeline, EveryFormKeepsItsFieldsWhole) {
+  constexpr std::int64_t kLongestPacked = (std::int64_t{1} << 26) - 1;
+  const struct {
+    std::int64_t end_second, duration_seconds;
+    std::uint32_t weight;
+  } cases[] = {
+      {kMidnight, 1, 1},
+      {kMidnight, kLongestPacked, 128},
+      {kMidnight, kLongestPacked + 1, 128},
+      {kMidnight, 3600, 129},
+      {kMidnight, 3600, 4294967295u},
+      {1, 1, 1},                       // the earliest use
+      {315537897600, 86400 * 366, 7},  // ends on the last stamp second
+  };
+  for (const auto& c : cases) {
+    const TimelineFigures figures = figures_of({{c.end_second, c.duration_seconds, c.weight}});
+    const std::int64_t start = c.end_second - c.duration_seconds;
+    EXPECT_EQ(figures.peak_in_use, c.weight) << c.duration_seconds << " " << c.weight;
+    EXPECT_EQ(figures.peak_at, start);
+    EXPECT_EQ(figures.licence_weight_seconds,
+              weight_seconds(c.weight * static_cast<std::uint64_t>(c.duration_seconds)));
+    EXPECT_EQ(sum_of_days(figures), figures.licence_weight_seconds);
+    ASSERT_FALSE(figures.hourly_peak.empty());
+    EXPECT_EQ(figures.hourly_peak.front().hour, start / 3600);
+    EXPECT_EQ(figures.hourly_peak.back().hour, (c.end_second - 1) / 3600);
+  }
+}
+
+TEST(UsageTimeline, EndsFarFromTheirBlocksFirstStayExact) {
+  // The reach of a block is 2^30 seconds either way from its first end.
+  constexpr std::int64_t kReach = std::int64_t{1} << 30;
+  const std::int64_t first_end = kMidnight;
+  for (std::int64_t offset : {kReach - 1, kReach, -kReach, -kReach - 1}) {
+    const TimelineFigures figures = figures_of({{first_end, 60, 1}, {first_end + offset, 60, 2}});
+    EXPECT_EQ(figures.peak_at, first_end + offset - 60) << offset;
+    ASSERT_EQ(figures.daily.size(), 2u);
+    EXPECT_EQ(figures.daily[offset < 0 ? 0 : 1].peak_in_use, 2u) << offset;
+  }
+}
+
+TEST(UsageTimeline, StoresEightBytesAUseInTheUsualCase) {
+  constexpr std::uint64_t kUses = 100000;
+  UsageTimeline usual;  // a log in time order, a few licences at a time
+  UsageTimeline heavy;  // the same with weights past 128
+  for (std::uint64_t use = 0; use < kUses; ++use) {
+    const std::int64_t end = kMidnight + static_cast<std::int64_t>(use) * 60;
+    usual.add_interval(end, 3600, 1 + static_cast<std::uint32_t>(use % 8));
+    heavy.add_interval(end, 3600, 1000);
+  }
+  EXPECT_LE(usual.stored_bytes(), kUses * 9);
+  EXPECT_GE(usual.stored_bytes(), kUses * 8);
+  EXPECT_LE(heavy.stored_bytes(), kUses * 18);
+}
+
 // Random small timelines, some split over several merged timelines, against
 // the second-by-second reference.
 TEST(UsageTimeline, SweepMatchesSecondBySecondReference) {
@@ -353,14 +428,16 @@ TEST(UsageTimeline, SweepMatchesSecondBySecondReference) {
     const auto below = [&random](std::int64_t limit) {
       return static_cast<std::int64_t>(random() % static_cast<std::uint64_t>(limit));
     };
-    // Near the first second (starts get cut at 0) or in 2019.
+    // Near the first second (starts get cut at 0) or in 2019; every third
+    // seed in bursts 40 years apart, further than a block's reach.
     const std::int64_t base = seed % 4 == 0 ? 0 : kMidnight - below(86400);
     const std::int64_t span = seed % 2 == 0 ? 2 * 3600 : 30 * 3600;
+    const std::int64_t burst_gap = seed % 3 == 0 ? 40 * 31556952 : 0;
     std::vector<Interval> intervals(static_cast<std::size_t>(below(40)));
     for (Interval& interval : intervals) {
-      interval.end_second = base + 1 + below(span);
+      interval.end_second = base + 1 + below(span) + below(3) * burst_gap;
       interval.duration_seconds = below(8) == 0 ? below(10) - 5 : 1 + below(span);
-      interval.weight = below(20) == 0 ? (1u << 28) + static_cast<std::uint32_t>(below(1000))
+      interval.weight = below(20) == 0 ? 120 + static_cast<std::uint32_t>(below(1000))
                                        : 1 + static_cast<std::uint32_t>(below(5));
     }
     std::vector<CountedRecord> records(static_cast<std::size_t>(below(30)));
@@ -393,7 +470,7 @@ TEST(UsageTimeline, ManyBlocksMatchTheReference) {
   for (Interval& interval : intervals) {
     interval.end_second = kMidnight + 1 + static_cast<std::int64_t>(random() % 172800);
     interval.duration_seconds = 1 + static_cast<std::int64_t>(random() % 20000);
-    interval.weight = random() % 1000 == 0 ? 1u << 29 : 1 + static_cast<std::uint32_t>(random() % 8);
+    interval.weight = random() % 1000 == 0 ? 1000 : 1 + static_cast<std::uint32_t>(random() % 8);
   }
   const TimelineFigures expected = reference_figures(intervals, {});
   UsageTimeline timeline;
