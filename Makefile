@@ -19,9 +19,15 @@ build:
 run: build
 	./$(BUILD_DIR)/kdk-usage -l examples/usage.log < /dev/null
 
-# Builds and runs every test (unit and end-to-end) through CTest.
+# Builds and runs every test (unit and end-to-end) through CTest, then the
+# report page's browser test where Chromium and Node.js are installed.
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+	@if command -v chromium >/dev/null 2>&1 && command -v node >/dev/null 2>&1; then \
+		$(MAKE) test-browser; \
+	else \
+		echo "test: chromium or node not installed; the browser test is left out"; \
+	fi
 
 # The same tests built with AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize:
@@ -140,6 +146,10 @@ test-browser:
 	done
 	node tests/browser/samples/make_large.mjs $(BROWSER_DIR)/large.json
 	./$(BUILD_DIR)/tests/kdk_page_sample $(BROWSER_DIR)/large.json $(BROWSER_DIR)/large.html
+	node tests/browser/make_many_keys.mjs $(BROWSER_DIR)/many-keys.txt
+	./$(BUILD_DIR)/tools/logwriter/kdk-logwriter -o $(BROWSER_DIR)/many-keys.log $(BROWSER_DIR)/many-keys.txt
+	./$(BUILD_DIR)/kdk-report -q --json $(BROWSER_DIR)/many-keys.json --html $(BROWSER_DIR)/many-keys.html \
+		$(BROWSER_DIR)/many-keys.log
 	./$(BUILD_DIR)/tools/logwriter/kdk-logwriter -o "$(HOSTILE_LOG)" tests/browser/hostile_log.txt
 	./$(BUILD_DIR)/kdk-report -q --json $(BROWSER_DIR)/hostile-log.json --html $(BROWSER_DIR)/hostile-log.html \
 		"$(HOSTILE_LOG)"

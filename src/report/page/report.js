@@ -9,6 +9,10 @@
   // Reports with at most this many features open every feature's section.
   const OPEN_ALL_UP_TO = 12;
   const TOP_USERS = 10;
+  // The features table gets its first rows at once and the rest in batches
+  // once the page shows, so a report of thousands of features opens fast.
+  const FIRST_ROWS = 100;
+  const ROW_BATCH = 250;
   // Chart width while printing: an A4 or Letter page between its margins.
   const PRINT_WIDTH = 680;
   const DASH = '\u2013';
@@ -241,6 +245,25 @@
     return row;
   }
 
+  // Adds rows to the features table: the first ones now, the others in
+  // batches between the browser's other work. Returns a function that adds
+  // every row still missing at once (before a sort, say).
+  function addFeatureRows(body, features) {
+    let added = 0;
+    const addUpTo = (end) => {
+      const rows = document.createDocumentFragment();
+      for (; added < end; added++) rows.appendChild(featureRow(features[added], added));
+      body.appendChild(rows);
+    };
+    const addBatch = () => {
+      addUpTo(Math.min(features.length, added + ROW_BATCH));
+      if (added < features.length) setTimeout(addBatch, 0);
+    };
+    addUpTo(Math.min(features.length, FIRST_ROWS));
+    if (added < features.length) setTimeout(addBatch, 0);
+    return () => addUpTo(features.length);
+  }
+
   function sortFeatures(table, features, columnIndex) {
     const headings = table.tHead.rows[0].cells;
     const column = FEATURE_COLUMNS[columnIndex];
@@ -264,6 +287,8 @@
 
   function renderFeaturesTable(features, openFeature) {
     const table = byId('features-table');
+    const body = table.tBodies[0];
+    const addMissingRows = addFeatureRows(body, features);
     const headRow = table.tHead.rows[0];
     FEATURE_COLUMNS.forEach((column, index) => {
       const heading = element('th', column.text ? '' : 'num');
@@ -271,14 +296,13 @@
       heading.setAttribute('aria-sort', 'none');
       const button = element('button', '', column.title);
       button.type = 'button';
-      button.addEventListener('click', () => sortFeatures(table, features, index));
+      button.addEventListener('click', () => {
+        addMissingRows();
+        sortFeatures(table, features, index);
+      });
       heading.appendChild(button);
       headRow.appendChild(heading);
     });
-    const rows = document.createDocumentFragment();
-    features.forEach((feature, index) => rows.appendChild(featureRow(feature, index)));
-    const body = table.tBodies[0];
-    body.appendChild(rows);
     const rowFeature = (event) => {
       const row = event.target.closest('tr');
       return row && row.dataset.feature !== undefined ? Number(row.dataset.feature) : null;

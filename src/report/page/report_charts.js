@@ -102,7 +102,7 @@ const kdkCharts = (function () {
   }
 
   // Room on the right for the last tick's label.
-  const PADDING = [12, 28, 0, 0];
+  const PADDING = [12, 40, 0, 0];
 
   function timeSeries(parts) {
     return { value: (u, time) => (time === null || time === undefined ? '\u2013' : formatTime(time, parts)) };

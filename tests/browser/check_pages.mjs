@@ -1,0 +1,314 @@
+// Checks kdk-report's HTML pages in Debian's headless Chromium.
+//
+//   node check_pages.mjs [--screenshots DIR] PAGE.html...
+//
+// Pages may also be named in KDK_REPORT_PAGES (separated by white space), the
+// screenshot folder in KDK_SCREENSHOT_DIR. A PAGE.json beside PAGE.html is
+// the JSON the page must carry, byte for byte after parsing. Every page is
+// checked three times: as written, with its Content-Security-Policy switched
+// off (the page alone must keep log texts inert), and with CR LF line ends
+// (as a Windows text-mode write leaves it). Prints one line per check, the
+// page size and the time to its first chart, and ends with
+// "N passed, N failed"; the exit status is 1 when a check failed.
+import { deepStrictEqual } from 'node:assert';
+import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { basename, join, resolve } from 'node:path';
+import { CHROMIUM, launchBrowser, openPage } from './browser.mjs';
+import { RAW_IN_DATA, cspSource, readPageFile } from './page_file.mjs';
+import {
+  PAGE_TITLE,
+  chartPaint,
+  featureRowCount,
+  firstChartTime,
+  openFeature,
+  shownTexts,
+  sortBy,
+  traces,
+  userCells,
+  waitForRows,
+} from './page_checks.mjs';
+
+// Pages with more features get a spread sample of their sections opened.
+const OPEN_EVERY_SECTION_UP_TO = 40;
+const SAMPLED_SECTIONS = 12;
+
+const tally = { passed: 0, failed: 0 };
+
+function check(label, passed, detail) {
+  if (passed) {
+    tally.passed++;
+    console.log('ok    ' + label);
+  } else {
+    tally.failed++;
+    console.log('FAIL  ' + label + (detail === undefined ? '' : ': ' + detail));
+  }
+}
+
+function checkEqual(label, actual, expected) {
+  try {
+    deepStrictEqual(actual, expected);
+    check(label, true);
+  } catch {
+    check(label, false, 'got ' + String(JSON.stringify(actual)).slice(0, 400) + ', expected ' + String(JSON.stringify(expected)).slice(0, 400));
+  }
+}
+
+function parseArguments(argv) {
+  const pages = (process.env.KDK_REPORT_PAGES || '').split(/\s+/).filter(Boolean);
+  let screenshots = process.env.KDK_SCREENSHOT_DIR || null;
+  for (let i = 0; i < argv.length; i++) {
+    if (argv[i] === '--screenshots') screenshots = argv[++i];
+    else pages.push(argv[i]);
+  }
+  return { pages: pages.map((page) => resolve(page)), screenshots };
+}
+
+// --- What the report says the page must show -------------------------------
+
+function textOf(value) {
+  if (typeof value === 'string') return value;
+  return value === null || value === undefined ? '\u2013' : String(value);
+}
+
+function expectedVerdict(logs) {
+  const withFindings = logs.filter((log) => (log.findings || []).length > 0);
+  if (!withFindings.length) return [{ text: 'Verified: no findings', red: false, href: null }];
+  return withFindings.map((log) => {
+    const count = log.findings.length;
+    const text = count.toLocaleString('en-US') + (count === 1 ? ' finding' : ' findings') + ': lines missing or altered in ' + textOf(log.path);
+    return { text, red: true, href: '#findings' };
+  });
+}
+
+function sectionSample(count) {
+  if (count <= OPEN_EVERY_SECTION_UP_TO) return Array.from({ length: count }, (_, i) => i);
+  const picked = new Set([0, count - 1]);
+  for (let i = 1; i < SAMPLED_SECTIONS - 1; i++) picked.add(Math.floor((i * (count - 1)) / (SAMPLED_SECTIONS - 1)));
+  return [...picked].sort((a, b) => a - b);
+}
+
+function hasHours(feature) {
+  return (feature.hourly_peak || []).some((point) => /^\d{4}-\d{2}-\d{2}T\d{2}$/.test(point.hour));
+}
+
+// --- Checks without a browser -----------------------------------------------
+
+function checkFile(name, file) {
+  check(name + ': the data block parses as JSON', file.report !== null, file.parseError || 'no data block');
+  if (file.dataText !== null) {
+    for (const [what, pattern] of RAW_IN_DATA) {
+      check(name + ': no raw ' + what + ' in the data block', !pattern.test(file.dataText));
+    }
+  }
+  if (file.sibling) checkEqual(name + ': the data equals ' + basename(file.siblingPath), file.report, file.sibling);
+  const policy = /^default-src 'none'; script-src ('sha256-[A-Za-z0-9+/]{43}='); style-src ('sha256-[A-Za-z0-9+/]{43}=')(;|$)/.exec(
+    file.csp || ''
+  );
+  check(name + ': Content-Security-Policy meta with hash sources only', policy !== null, file.csp);
+  if (policy && file.scriptText !== null && file.styleText !== null) {
+    check(name + ': script hash matches the inline script', policy[1] === cspSource(file.scriptText));
+    check(name + ': style hash matches the inline style', policy[2] === cspSource(file.styleText));
+  }
+}
+
+// --- Checks in the browser --------------------------------------------------
+
+function checkClean(name, seen, url) {
+  check(name + ': no console error', seen.consoleErrors.length === 0, seen.consoleErrors.join(' | '));
+  check(name + ': no page error', seen.pageErrors.length === 0, seen.pageErrors.join(' | '));
+  const others = seen.requests.filter((request) => request !== url);
+  check(name + ': no request but the page itself', others.length === 0, others.join(' '));
+}
+
+async function checkInert(name, page) {
+  const left = await traces(page);
+  check(name + ': title untouched', left.title === PAGE_TITLE && left.watch.titleWrites.length === 0, JSON.stringify([left.title, left.watch.titleWrites]));
+  check(name + ': window.__pwned untouched', left.pwned === null && left.watch.pwnedWrites.length === 0, JSON.stringify(left.watch.pwnedWrites));
+  check(name + ': no policy violation', left.watch.violations.length === 0, left.watch.violations.join(' | '));
+  check(name + ': only the page\'s own two scripts', left.scripts === 2, String(left.scripts));
+  check(name + ': no element from data (img, svg, iframe, ...)', left.foreign.length === 0, left.foreign.join(' '));
+  check(name + ': no link but to the findings', left.links.every((link) => link === '#findings'), left.links.join(' '));
+  check(name + ': no inline event handler', left.handlers.length === 0, left.handlers.join(' '));
+  return left;
+}
+
+async function checkTexts(name, page, report) {
+  const shown = await shownTexts(page);
+  const logs = report.logs || [];
+  const features = report.features || [];
+  const findings = logs.flatMap((log) => (log.findings || []).map((finding) => [textOf(log.path), textOf(finding.text)]));
+  checkEqual(name + ': log paths as written', shown.logPaths, logs.map((log) => textOf(log.path)));
+  checkEqual(name + ': feature names as written', shown.featureNames, features.map((f) => textOf(f.name)));
+  checkEqual(name + ': feature versions as written', shown.featureVersions, features.map((f) => textOf(f.version)));
+  checkEqual(name + ': feature keys as written', shown.sectionKeys, features.map((f) => textOf(f.key)));
+  checkEqual(name + ': finding texts as written', shown.findingTexts, findings.map((f) => f[1]));
+  checkEqual(name + ': finding logs as written', shown.findingLogs, findings.map((f) => f[0]));
+  checkEqual(
+    name + ': session logs as written',
+    shown.sessionLogs,
+    logs.flatMap((log) => (log.sessions || []).map(() => textOf(log.path)))
+  );
+  const selected = report.selection && report.selection.features ? textOf(report.selection.features) : 'all';
+  checkEqual(name + ': selection as written', shown.selectedFeatures, selected);
+  checkEqual(name + ': integrity verdict and findings count in the header', shown.verdict, expectedVerdict(logs));
+}
+
+function isOrdered(values, direction) {
+  for (let i = 1; i < values.length; i++) {
+    const [a, b] = [values[i - 1], values[i]];
+    if (b === null) continue;
+    if (a === null) return false;
+    if (direction > 0 ? a > b : a < b) return false;
+  }
+  return true;
+}
+
+async function checkSorting(name, page, features) {
+  const hours = (i) => (typeof features[i].licence_hours === 'number' ? features[i].licence_hours : null);
+  const names = (i) => (typeof features[i].name === 'string' ? features[i].name : null);
+  const steps = [
+    ['Licence hours', -1, hours, 'descending'],
+    ['Licence hours', 1, hours, 'ascending'],
+    ['Feature', 1, names, 'ascending'],
+  ];
+  for (const [title, direction, value, state] of steps) {
+    const sorted = await sortBy(page, title);
+    const label = name + ': sorted by ' + title + ' ' + state;
+    const complete = sorted.order.length === features.length && new Set(sorted.order).size === features.length;
+    check(label, complete && isOrdered(sorted.order.map(value), direction) && sorted.sort.includes(state), sorted.order.slice(0, 20).join(','));
+  }
+}
+
+async function checkCharts(name, page, report) {
+  const features = report.features || [];
+  const sessions = (report.logs || []).some((log) => (log.sessions || []).length > 0);
+  const [timeline] = await chartPaint(page, '#sessions');
+  check(name + ': server-run timeline drawn', !sessions || (timeline && timeline.painted > 200), JSON.stringify(timeline));
+  let slowestOpen = 0;
+  for (const index of sectionSample(features.length)) {
+    const feature = features[index];
+    const started = Date.now();
+    try {
+      await openFeature(page, index);
+    } catch (error) {
+      check(name + ': feature ' + index + ' opens from its row', false, error.message.split('\n')[0]);
+      continue;
+    }
+    slowestOpen = Math.max(slowestOpen, Date.now() - started);
+    const charts = await chartPaint(page, '#feature-' + index);
+    const denied = feature.denials > 0 || (feature.daily || []).some((day) => day.denials > 0);
+    const drawnWhen = { usage: hasHours(feature), heatmap: hasHours(feature), denials: denied };
+    const wrong = charts.filter((chart) => {
+      if (!drawnWhen[chart.kind]) return chart.note === null;
+      const lineShows = chart.kind !== 'usage' || !(feature.peak_in_use > 0) || chart.blue > 20;
+      return !(chart.canvases > 0 && chart.painted > 200 && lineShows);
+    });
+    check(name + ': feature ' + index + ' charts drawn', charts.length === 3 && wrong.length === 0, JSON.stringify(wrong));
+    const users = new Set((feature.users || []).map((user) => textOf(user.user)));
+    const shownUsers = await userCells(page, index);
+    check(name + ': feature ' + index + ' user names as written', shownUsers.every((user) => users.has(user)), shownUsers.join(' | '));
+  }
+  return slowestOpen;
+}
+
+// --- One page ---------------------------------------------------------------
+
+async function checkPage(browsers, path, screenshots) {
+  const name = basename(path);
+  const file = readPageFile(path);
+  checkFile(name, file);
+  if (!file.report) return;
+  const features = file.report.features || [];
+
+  const { page, seen, url } = await openPage(browsers.plain, path);
+  try {
+    await waitForRows(page, features.length);
+  } catch {
+    // Counted below.
+  }
+  checkEqual(name + ': features table has a row per feature', await featureRowCount(page), features.length);
+  const firstChart = await firstChartTime(page);
+  const left = await checkInert(name, page);
+  check(name + ': CSP meta present in the page', typeof left.cspMeta === 'string' && left.cspMeta.startsWith("default-src 'none'"));
+  await checkTexts(name, page, file.report);
+  const slowestOpen = await checkCharts(name, page, file.report);
+  await checkSorting(name, page, features);
+  await checkInert(name + ' after use', page);
+  checkClean(name, seen, url);
+  if (screenshots) {
+    await page.evaluate(() => window.scrollTo(0, 0));
+    const shot = join(screenshots, name.replace(/\.html?$/i, '') + '.png');
+    await page.screenshot({ path: shot, fullPage: features.length <= OPEN_EVERY_SECTION_UP_TO });
+    console.log('shot  ' + shot);
+  }
+  console.log(
+    'size  ' + name + ': ' + file.size.toLocaleString('en-US') + ' bytes; first chart drawn ' +
+      (firstChart === null ? 'never' : Math.round(firstChart) + ' ms') + ' after navigation start; slowest section open ' + slowestOpen + ' ms'
+  );
+  await page.close();
+
+  await checkWithoutPolicy(browsers.noPolicy, name, path, file.report);
+  await checkCrLf(browsers.plain, name, file);
+}
+
+async function checkWithoutPolicy(browser, name, path, report) {
+  const label = name + ' (CSP off)';
+  const { page, seen } = await openPage(browser, path);
+  try {
+    await waitForRows(page, (report.features || []).length);
+    for (const index of sectionSample((report.features || []).length)) await openFeature(page, index);
+  } catch (error) {
+    check(label + ': page builds', false, error.message.split('\n')[0]);
+  }
+  await checkInert(label, page);
+  check(label + ': no page error', seen.pageErrors.length === 0, seen.pageErrors.join(' | '));
+  await page.close();
+}
+
+async function checkCrLf(browser, name, file) {
+  const label = name + ' (CR LF)';
+  const folder = mkdtempSync(join(tmpdir(), 'kdk-crlf-'));
+  const copy = join(folder, name);
+  writeFileSync(copy, Buffer.from(file.bytes.toString('latin1').replace(/\r?\n/g, '\r\n'), 'latin1'));
+  const { page, seen, url } = await openPage(browser, copy);
+  try {
+    await waitForRows(page, (file.report.features || []).length);
+  } catch {
+    // Counted below.
+  }
+  checkEqual(label + ': features table has a row per feature', await featureRowCount(page), (file.report.features || []).length);
+  checkClean(label, seen, url);
+  await page.close();
+  rmSync(folder, { recursive: true, force: true });
+}
+
+async function main() {
+  const { pages, screenshots } = parseArguments(process.argv.slice(2));
+  if (!pages.length) {
+    console.error('usage: node check_pages.mjs [--screenshots DIR] PAGE.html...');
+    process.exit(2);
+  }
+  if (!existsSync(CHROMIUM)) {
+    console.error('check_pages: ' + CHROMIUM + " is missing: install Debian's chromium (apt-get install chromium)");
+    process.exit(2);
+  }
+  if (screenshots) mkdirSync(screenshots, { recursive: true });
+  const browsers = { plain: await launchBrowser(), noPolicy: await launchBrowser({ bypassCSP: true }) };
+  try {
+    for (const path of pages) {
+      try {
+        await checkPage(browsers, path, screenshots);
+      } catch (error) {
+        check(basename(path) + ': checked to the end', false, error.stack);
+      }
+    }
+  } finally {
+    await browsers.plain.close();
+    await browsers.noPolicy.close();
+  }
+  console.log(tally.passed + ' passed, ' + tally.failed + ' failed');
+  process.exitCode = tally.failed ? 1 : 0;
+}
+
+main();

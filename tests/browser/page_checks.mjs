@@ -1,0 +1,137 @@
+// What the checks read off an opened report page. Each function runs in the
+// page (through page.evaluate) or drives it, and returns plain data.
+
+export const PAGE_TITLE = 'Korvane licence usage report';
+
+export function featureRowCount(page) {
+  return page.evaluate(() => document.querySelectorAll('#features-table tbody tr').length);
+}
+
+export function waitForRows(page, count) {
+  return page.waitForFunction((n) => document.querySelectorAll('#features-table tbody tr').length === n, count, {
+    timeout: 30000,
+  });
+}
+
+// The texts the page shows for the report's log texts, in report order.
+export function shownTexts(page) {
+  return page.evaluate(() => {
+    const cells = (selector, column) =>
+      Array.from(document.querySelectorAll(selector), (row) => row.cells[column].textContent);
+    const headings = Array.from(document.querySelectorAll('#features-table thead th'), (th) => th.textContent);
+    const byFeature = Array.from(document.querySelectorAll('#features-table tbody tr')).sort(
+      (a, b) => Number(a.dataset.feature) - Number(b.dataset.feature)
+    );
+    const column = (title) => byFeature.map((row) => row.cells[headings.indexOf(title)].textContent);
+    const overview = {};
+    const terms = document.querySelectorAll('#report-overview dt');
+    for (const term of terms) overview[term.textContent] = term.nextElementSibling.textContent;
+    return {
+      logPaths: cells('#logs-table tbody tr', 0),
+      featureNames: column('Feature'),
+      featureVersions: column('Version'),
+      sectionKeys: Array.from(document.querySelectorAll('#feature-sections .feature-key'), (e) => e.textContent),
+      findingLogs: cells('#findings-table tbody tr', 0),
+      findingTexts: cells('#findings-table tbody tr', 2),
+      sessionLogs: cells('#sessions-table tbody tr', 0),
+      verdict: Array.from(document.querySelectorAll('#integrity-verdict > *'), (e) => ({
+        text: e.textContent,
+        red: e.classList.contains('bad'),
+        href: e.getAttribute('href'),
+      })),
+      selectedFeatures: overview['Selected features'],
+    };
+  });
+}
+
+// What a payload that ran, or that became markup, would have left behind.
+export function traces(page) {
+  return page.evaluate(() => {
+    const handlers = [];
+    for (const node of document.querySelectorAll('*')) {
+      for (const attribute of node.attributes) {
+        if (/^on/i.test(attribute.name)) handlers.push(node.tagName + ' ' + attribute.name);
+      }
+    }
+    return {
+      title: document.title,
+      pwned: typeof window.__pwned === 'undefined' ? null : String(window.__pwned),
+      watch: window.__kdkWatch,
+      scripts: document.scripts.length,
+      foreign: Array.from(
+        document.querySelectorAll('img, iframe, object, embed, svg, form, base, link, frame, video, audio, math'),
+        (e) => e.tagName
+      ),
+      links: Array.from(document.querySelectorAll('[href], [src], [action], [formaction]'), (e) =>
+        e.getAttribute('href') || e.getAttribute('src') || e.getAttribute('action') || e.getAttribute('formaction')
+      ),
+      handlers,
+      cspMeta: (document.querySelector('meta[http-equiv="Content-Security-Policy"]') || {}).content || null,
+    };
+  });
+}
+
+// Clicks the heading button of column TITLE and returns the feature order.
+export async function sortBy(page, title) {
+  await page.locator('#features-table thead th button', { hasText: new RegExp('^' + title + '$') }).click();
+  return page.evaluate(() => ({
+    order: Array.from(document.querySelectorAll('#features-table tbody tr'), (row) => Number(row.dataset.feature)),
+    sort: Array.from(document.querySelectorAll('#features-table thead th'), (th) => th.getAttribute('aria-sort')),
+  }));
+}
+
+// Opens feature INDEX by clicking its table row and waits for its charts.
+export async function openFeature(page, index) {
+  await page.locator('#features-table tbody tr[data-feature="' + index + '"]').click();
+  await page.waitForFunction(
+    (i) => {
+      const body = document.querySelector('#feature-' + i + ' .feature-body');
+      return body && body.querySelectorAll('[data-chart]').length === 3;
+    },
+    index,
+    { timeout: 15000 }
+  );
+}
+
+// Per chart box inside SELECTOR: its kind, whether it holds only a note,
+// how many canvas pixels are painted and how many in the usage line's blue.
+export function chartPaint(page, selector) {
+  return page.evaluate((scope) => {
+    const root = document.querySelector(scope);
+    if (!root) return [];
+    return Array.from(root.querySelectorAll('[data-chart]'), (box) => {
+      let painted = 0;
+      let blue = 0;
+      for (const canvas of box.querySelectorAll('canvas')) {
+        if (!canvas.width || !canvas.height) continue;
+        const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+        for (let i = 0; i < pixels.length; i += 4) {
+          if (pixels[i + 3] === 0) continue;
+          painted++;
+          if (Math.abs(pixels[i] - 43) < 24 && Math.abs(pixels[i + 1] - 108) < 24 && Math.abs(pixels[i + 2] - 176) < 24) blue++;
+        }
+      }
+      return {
+        kind: box.dataset.chart,
+        canvases: box.querySelectorAll('canvas').length,
+        note: box.querySelector('.note') ? box.querySelector('.note').textContent : null,
+        painted,
+        blue,
+      };
+    });
+  }, selector);
+}
+
+export function userCells(page, index) {
+  return page.evaluate(
+    (i) => Array.from(document.querySelectorAll('#feature-' + i + ' .users-table tbody tr'), (row) => row.cells[0].textContent),
+    index
+  );
+}
+
+export function firstChartTime(page) {
+  return page.evaluate(() => {
+    const mark = performance.getEntriesByName('kdk-first-chart')[0];
+    return mark ? mark.startTime : null;
+  });
+}
