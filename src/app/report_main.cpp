@@ -11,6 +11,8 @@
 
 int main(int argc, char** argv) {
   kdk::platform::init_process();
+  // JSON on standard output comes in many small pieces: a large buffer.
+  std::setvbuf(stdout, nullptr, _IOFBF, 1 << 20);
   const std::vector<std::string> arg_texts = kdk::command_line_arguments(argc, argv);
   std::vector<std::string_view> args(arg_texts.begin(), arg_texts.end());
   if (args.empty()) args.emplace_back("kdk-report");

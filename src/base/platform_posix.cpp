@@ -98,7 +98,12 @@ std::optional<FileIdentity> identity_of_path(const std::string& path) {
   return FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
 }
 
-std::FILE* create_report_file(const std::string& path) { return std::fopen(path.c_str(), "w"); }
+std::FILE* create_report_file(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "w");
+  // A report is written in many small pieces: a large buffer makes few writes.
+  if (file != nullptr) std::setvbuf(file, nullptr, _IOFBF, 1 << 20);
+  return file;
+}
 
 bool is_terminal(std::FILE* stream) { return isatty(fileno(stream)) != 0; }
 

@@ -164,7 +164,10 @@ std::optional<FileIdentity> identity_of_path(const std::string& path) {
 }
 
 std::FILE* create_report_file(const std::string& path) {
-  return _wfopen(to_wide(path, CP_UTF8).c_str(), L"wt");
+  std::FILE* file = _wfopen(to_wide(path, CP_UTF8).c_str(), L"wt");
+  // A report is written in many small pieces: a large buffer makes few writes.
+  if (file != nullptr) std::setvbuf(file, nullptr, _IOFBF, 1 << 20);
+  return file;
 }
 
 bool is_terminal(std::FILE* stream) { return _isatty(_fileno(stream)) != 0; }
