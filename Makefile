@@ -83,6 +83,8 @@ test-windows:
 		--gtest_filter='$(WINDOWS_UNIT_FILTER)'
 	$(WINDOWS_ENV) KDK_E2E_RUNNER=$(WINE64) KDK_E2E_USAGE_BIN=$(abspath $(WINDOWS_DIR))/kdk-usage.exe \
 		$(BUILD_DIR)/tests/e2e/kdk_e2e_tests --gtest_brief=1
+	$(CMAKE) --build $(BUILD_DIR) -j $(JOBS) --target kdk-report
+	$(WINDOWS_ENV) tests/windows/check_report.sh $(BUILD_DIR) $(WINDOWS_DIR) $(WINE64)
 	$(WINDOWS_ENV) $(WINESERVER) -k || true
 
 # Installable packages in $(PACKAGE_DIR): the Debian package of the Release

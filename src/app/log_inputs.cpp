@@ -43,6 +43,9 @@ std::int64_t complete_bytes_of(std::FILE* file, std::uint64_t size) {
 }
 
 std::optional<std::string> add_log(const std::string& path, std::vector<LogInput>& logs) {
+  // A pipe or a device has no end to wait for: only regular files are logs.
+  std::error_code kind_error;
+  if (!fs::is_regular_file(path_of(path), kind_error)) return "cannot read " + path;
   std::FILE* file = platform::open_log(path);
   if (file == nullptr) return "cannot read " + path;
   LogInput input;

@@ -99,8 +99,10 @@ class ProgressLine {
 // their place after the others, in the order named.
 void order_logs(std::vector<LogUsage>& logs) {
   std::stable_sort(logs.begin(), logs.end(), [](const LogUsage& a, const LogUsage& b) {
-    if (a.first_stamp && b.first_stamp) return *a.first_stamp < *b.first_stamp;
-    return a.first_stamp.has_value() && !b.first_stamp.has_value();
+    if (a.first_record_stamp && b.first_record_stamp) {
+      return *a.first_record_stamp < *b.first_record_stamp;
+    }
+    return a.first_record_stamp.has_value() && !b.first_record_stamp.has_value();
   });
 }
 

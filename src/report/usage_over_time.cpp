@@ -109,12 +109,14 @@ SinkAnswer UsageOverTimeSink::on_record(const SelectedRecord& selected) {
   const std::optional<std::int64_t> at =
       stamp_seconds(stamp.month_name, stamp.day, stamp.time, stamp.year);
   if (at) {
-    if (!log_.first_stamp) log_.first_stamp = at;
-    log_.last_stamp = at;
+    if (!log_.first_record_stamp) log_.first_record_stamp = at;
+    if (!log_.first_stamp || *at < *log_.first_stamp) log_.first_stamp = at;
+    if (!log_.last_stamp || *at > *log_.last_stamp) log_.last_stamp = at;
   } else {
     ++log_.records_without_time;
   }
   const std::int64_t day = at ? *at / kSecondsPerDay : 0;
+  if (at) feature.timeline.note_day(day);
   // The user's number in the log, found once per record that needs it.
   bool added = false;
   const auto user = [&]() -> UserUsage& {

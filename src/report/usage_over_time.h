@@ -73,8 +73,11 @@ struct LogUsage {
   bool incomplete_last_line = false;
   ScanEnd end = ScanEnd::kEndOfLog;
   std::int32_t end_record_counter = 0;
-  std::optional<std::int64_t> first_stamp;  // seconds of the first and last
-  std::optional<std::int64_t> last_stamp;   // record with a valid stamp, in log order
+  // Seconds of the earliest and latest valid stamp of a counted record (the
+  // log's period), and of the first one in log order (the logs' order).
+  std::optional<std::int64_t> first_stamp;
+  std::optional<std::int64_t> last_stamp;
+  std::optional<std::int64_t> first_record_stamp;
   std::uint64_t records = 0;
   std::uint64_t records_without_time = 0;
   std::vector<SessionRun> sessions;

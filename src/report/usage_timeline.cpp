@@ -327,25 +327,26 @@ std::uint64_t UsageTimeline::stored_bytes() const {
 void UsageTimeline::count_denial(std::int64_t day) { count(day, &DayCount::denials); }
 void UsageTimeline::count_issue(std::int64_t day) { count(day, &DayCount::issued); }
 void UsageTimeline::count_queue(std::int64_t day) { count(day, &DayCount::queued); }
+void UsageTimeline::note_day(std::int64_t day) { count(day, nullptr); }
 
 void UsageTimeline::count(std::int64_t day, std::uint32_t DayCount::*kind) {
   // A log runs forward in time: nearly every record lands on the last day.
   if (day_counts_.empty() || day_counts_.back().day < day) {
     day_counts_.push_back({day, 0, 0, 0});
-    count_one(day_counts_.back().*kind);
+    if (kind != nullptr) count_one(day_counts_.back().*kind);
     return;
   }
   const auto known = std::lower_bound(
       day_counts_.begin(), day_counts_.end(), day,
       [](const DayCount& counts, std::int64_t wanted) { return counts.day < wanted; });
   if (known->day == day) {
-    count_one((*known).*kind);
+    if (kind != nullptr) count_one((*known).*kind);
     return;
   }
   if (late_day_counts_.empty() || late_day_counts_.back().day != day) {
     late_day_counts_.push_back({day, 0, 0, 0});
   }
-  count_one(late_day_counts_.back().*kind);
+  if (kind != nullptr) count_one(late_day_counts_.back().*kind);
   // Folding costs the whole table, so it waits until the late list is a
   // fair share of it: each count then pays a bounded share.
   constexpr std::size_t kFewLateDays = 64;

@@ -99,6 +99,8 @@ class UsageTimeline {
   void count_denial(std::int64_t day);
   void count_issue(std::int64_t day);
   void count_queue(std::int64_t day);
+  // A record of no kind above stamped on `day`: the day is listed in `daily`.
+  void note_day(std::int64_t day);
 
   // Takes over all intervals and counts of `later` without copying the
   // intervals; `later` is left empty and may be fed again. The figures do
@@ -137,6 +139,7 @@ class UsageTimeline {
   template <typename Use>
   static UseBlock<Use>& block_with_room(std::vector<UseBlock<Use>>& blocks,
                                         std::int64_t end_second);
+  // `kind` null: the day is noted, nothing counted.
   void count(std::int64_t day, std::uint32_t DayCount::*kind);
   void fold_late_day_counts();
 

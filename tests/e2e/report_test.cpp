@@ -1,0 +1,698 @@
+// kdk-report end to end, through the real binaries:
+//
+//   - the cases under report_cases/, one folder each:
+//       log.txt, log1.txt, log2.txt   descriptions for the log writer; the
+//                 logs are written at test time as {tmp}/usage.log,
+//                 {tmp}/usage1.log, {tmp}/usage2.log
+//       setup     optional shell lines run in {tmp} first ($LOGWRITER is the
+//                 log writer, $LOG the path of usage.log)
+//       args      kdk-report's arguments, one per line ({log}, {log1},
+//                 {log2}, {tmp} are replaced)
+//       expected.json   a part of the JSON report, worked out by hand (see
+//                 expect_part_of); comments allowed
+//       stdout, stderr, status   exact output ({tmp} stands for the
+//                 folder); missing stdout is not compared, missing stderr
+//                 means empty, missing status means 0
+//       same_as   arguments of a second run whose output must be the same
+//     Every report a case makes must have the documented shape, and every
+//     file in {tmp} must be byte-identical after the run.
+//   - bad input: a table of runs that must end with status 1, their one-line
+//     message and nothing on standard output, leaving every file alone;
+//   - kdk-usage's own end-to-end cases: each feature's `summary` must be the
+//     row kdk-usage prints for the same log and selection.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "process.h"
+
+namespace kdk::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+// Every run goes through timeout(1): a run that hangs fails with status 124
+// instead of stopping the whole suite.
+const std::vector<std::string> kTimeLimit = {"/usr/bin/timeout", "30"};
+constexpr int kTimedOut = 124;
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::string replace_all(std::string text, const std::string& from, const std::string& to) {
+  if (from.empty()) return text;
+  for (std::size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+// A fresh folder per test; kept after a failure so that it can be looked at.
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    char name[] = "/tmp/kdk-report-test-XXXXXX";
+    if (::mkdtemp(name) != nullptr) path_ = name;
+  }
+  ~ScratchFolder() {
+    if (!path_.empty() && !testing::Test::HasFailure()) {
+      std::system(("rm -rf '" + path_ + "'").c_str());
+    }
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+  // A signed log written by the log writer from a description.
+  std::string signed_log(const std::string& description, const std::string& name) const {
+    const ProcessResult made =
+        run_process({KDK_LOGWRITER_BIN, "-o", file(name), "-"}, {}, description);
+    EXPECT_EQ(made.status, 0) << made.err;
+    return file(name);
+  }
+
+ private:
+  std::string path_;
+};
+
+// Runs `program` with `args`, LC_ALL=C unless `env` names a locale.
+ProcessResult run_tool(const std::string& program, const std::vector<std::string>& args,
+                       const std::vector<std::string>& env = {}) {
+  std::vector<std::string> argv = kTimeLimit;
+  argv.push_back(program);
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<std::string> full_env = {"PATH=/usr/bin:/bin"};
+  const bool locale_given = std::any_of(env.begin(), env.end(), [](const std::string& entry) {
+    return entry.rfind("LC_", 0) == 0 || entry.rfind("LANG=", 0) == 0;
+  });
+  if (!locale_given) full_env.push_back("LC_ALL=C");
+  full_env.insert(full_env.end(), env.begin(), env.end());
+  return run_process(argv, full_env, "");
+}
+
+// Writes a case's logs from their descriptions (log.txt as usage.log,
+// logN.txt as usageN.log) and runs its setup lines in the folder.
+void prepare_case(const std::string& case_dir, const ScratchFolder& tmp) {
+  for (const char* suffix : {"", "1", "2"}) {
+    const std::string description = case_dir + "/log" + suffix + ".txt";
+    if (!file_exists(description)) continue;
+    const std::string log = tmp.file(std::string("usage") + suffix + ".log");
+    const ProcessResult written = run_process({KDK_LOGWRITER_BIN, "-o", log, description}, {}, "");
+    ASSERT_EQ(written.status, 0) << description << ": " << written.err;
+  }
+  if (file_exists(case_dir + "/setup")) {
+    const ProcessResult setup =
+        run_process({"/bin/sh", "-ec", "cd \"$TMP\"\n" + read_file(case_dir + "/setup")},
+                    {"PATH=/usr/bin:/bin", "TMP=" + tmp.path(), "LOG=" + tmp.file("usage.log"),
+                     std::string("LOGWRITER=") + KDK_LOGWRITER_BIN},
+                    "");
+    ASSERT_EQ(setup.status, 0) << setup.err;
+  }
+}
+
+// The bytes of every regular file under `folder`, to tell that none changed.
+std::map<std::string, std::string> snapshot(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  std::error_code error;
+  for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end;
+       it.increment(error)) {
+    if (it->is_regular_file(error)) files[it->path().string()] = read_file(it->path().string());
+  }
+  return files;
+}
+
+void expect_unchanged(const std::map<std::string, std::string>& before) {
+  for (const auto& [path, bytes] : before) {
+    EXPECT_TRUE(read_file(path) == bytes) << path << " was changed";
+  }
+}
+
+// ---- The documented shape of the report ---------------------------------
+
+// Every documented key with the kinds of value it may hold: "|" between
+// kinds; an object names its keys, an array of one element the shape of each
+// element. Keys the report holds beyond these are not looked at.
+constexpr const char* kReportShape = R"({
+  "tool": "text", "version": "text",
+  "selection": {"features": "text|null", "from": "date|null", "to": "date|null"},
+  "period": {"from": "date|null", "to": "date|null"},
+  "logs": [{
+    "path": "text", "size": "count", "first_stamp": "second|null", "last_stamp": "second|null",
+    "records": "count", "records_without_time": "count", "incomplete_last_line": "boolean",
+    "sessions": [{"number": "integer", "log_version": "integer",
+                  "start": "second|null", "end": "second|null"}],
+    "findings": [{"line": "integer|null", "text": "text"}]}],
+  "features": [{
+    "key": "text", "name": "text", "version": "text",
+    "capacity": "integer|infinite|null", "utilisation": "number|null",
+    "summary": {"denied_percent": "number", "issued_percent": "number", "tokens_issued": "count",
+                "queued_percent": "number", "queue_granted_percent": "number",
+                "duration_min_minutes": "number", "duration_avg_minutes": "number",
+                "duration_max_minutes": "number", "capacity_issued": "count|infinite|null"},
+    "peak_in_use": "count", "peak_at": "second|null", "licence_hours": "number",
+    "denials": "count", "issued": "count", "queued": "count",
+    "daily": [{"date": "date", "peak_in_use": "count", "licence_hours": "number",
+               "denials": "count", "issued": "count", "queued": "count"}],
+    "hourly_peak": [{"hour": "hour", "peak_in_use": "count"}],
+    "users": [{"user": "text", "licence_hours": "number", "denials": "count", "issued": "count"}]}]
+})";
+
+// Whether `value` is of `kind`: text, count (a whole number >= 0), integer,
+// number, boolean, null, infinite (the text "infinite"), date
+// ("YYYY-MM-DD"), second ("YYYY-MM-DDTHH:MM:SS") or hour ("YYYY-MM-DDTHH").
+bool is_of_kind(const json& value, const std::string& kind) {
+  static const std::map<std::string, std::regex> kPatterns = {
+      {"date", std::regex(R"(\d{4}-\d{2}-\d{2})")},
+      {"second", std::regex(R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2})")},
+      {"hour", std::regex(R"(\d{4}-\d{2}-\d{2}T\d{2})")}};
+  if (kind == "text") return value.is_string();
+  if (kind == "count") return value.is_number_unsigned();
+  if (kind == "integer") return value.is_number_integer();
+  if (kind == "number") return value.is_number();
+  if (kind == "boolean") return value.is_boolean();
+  if (kind == "null") return value.is_null();
+  if (kind == "infinite") return value == "infinite";
+  const auto pattern = kPatterns.find(kind);
+  return pattern != kPatterns.end() && value.is_string() &&
+         std::regex_match(value.get<std::string>(), pattern->second);
+}
+
+void expect_shape(const json& shape, const json& value, const std::string& where) {
+  if (shape.is_object()) {
+    if (!value.is_object()) {
+      ADD_FAILURE() << where << " is not an object: " << value.dump().substr(0, 200);
+      return;
+    }
+    for (const auto& [key, inner] : shape.items()) {
+      if (value.contains(key)) {
+        expect_shape(inner, value[key], where + "." + key);
+      } else {
+        ADD_FAILURE() << where << "." << key << " is missing";
+      }
+    }
+  } else if (shape.is_array()) {
+    if (!value.is_array()) {
+      ADD_FAILURE() << where << " is not an array: " << value.dump().substr(0, 200);
+      return;
+    }
+    for (std::size_t i = 0; i < value.size(); ++i) {
+      expect_shape(shape[0], value[i], where + "[" + std::to_string(i) + "]");
+    }
+  } else {
+    std::istringstream kinds(shape.get<std::string>());
+    bool matches = false;
+    for (std::string kind; std::getline(kinds, kind, '|');) {
+      matches = matches || is_of_kind(value, kind);
+    }
+    EXPECT_TRUE(matches) << where << " is " << value.dump() << ", not " << shape.get<std::string>();
+  }
+}
+
+void expect_report_shape(const json& report) {
+  static const json kShape = json::parse(kReportShape);
+  expect_shape(kShape, report, "report");
+}
+
+// The report on standard output, parsed, or a failure.
+json parsed_report(const std::string& text) {
+  const json report = json::parse(text, nullptr, false);
+  EXPECT_FALSE(report.is_discarded()) << "not JSON:\n" << text.substr(0, 2000);
+  return report;
+}
+
+// ---- A report against the part of it worked out by hand ----------------
+
+bool same_number(double expected, double actual) {
+  return std::fabs(expected - actual) <= 1e-9 * std::max(1.0, std::fabs(expected));
+}
+
+// `expected` names a part of `actual`: an object's members by key (members
+// it does not name are not compared), an array element by element and of the
+// same length, numbers to 1e-9 relative. In the outermost object a key that
+// starts with "/" is a JSON pointer into the report, and "POINTER#count" the
+// length of the array there.
+void expect_part_of(const json& expected, const json& actual, const std::string& where,
+                    bool outermost = false) {
+  if (expected.is_object()) {
+    if (!actual.is_object()) {
+      ADD_FAILURE() << where << ": expected an object, got " << actual.dump();
+      return;
+    }
+    for (const auto& [key, value] : expected.items()) {
+      if (outermost && key.rfind('/', 0) == 0) {
+        const std::size_t count_mark = key.find("#count");
+        const json::json_pointer pointer(key.substr(0, count_mark));
+        if (!actual.contains(pointer)) {
+          ADD_FAILURE() << key << " is missing";
+        } else if (count_mark != std::string::npos) {
+          EXPECT_EQ(actual[pointer].size(), value.get<std::size_t>()) << key;
+        } else {
+          expect_part_of(value, actual[pointer], key);
+        }
+      } else if (!actual.contains(key)) {
+        ADD_FAILURE() << where << "." << key << " is missing";
+      } else {
+        expect_part_of(value, actual[key], where + "." + key);
+      }
+    }
+  } else if (expected.is_array()) {
+    if (!actual.is_array() || actual.size() != expected.size()) {
+      ADD_FAILURE() << where << ": expected " << expected.dump() << "\ngot " << actual.dump();
+      return;
+    }
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      expect_part_of(expected[i], actual[i], where + "[" + std::to_string(i) + "]");
+    }
+  } else if (expected.is_number() && actual.is_number()) {
+    EXPECT_TRUE(same_number(expected.get<double>(), actual.get<double>()))
+        << where << ": expected " << expected.dump() << ", got " << actual.dump();
+  } else {
+    EXPECT_EQ(actual, expected) << where;
+  }
+}
+
+// ---- The cases under report_cases/ --------------------------------------
+
+std::vector<std::string> case_names(const std::string& folder) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    if (fs::exists(it->path() / "args")) names.push_back(it->path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string test_name_of(const testing::TestParamInfo<std::string>& info) {
+  std::string name = info.param;
+  std::replace_if(
+      name.begin(), name.end(),
+      [](char c) { return std::isalnum(static_cast<unsigned char>(c)) == 0; }, '_');
+  return name;
+}
+
+class ReportCaseTest : public testing::TestWithParam<std::string> {
+ protected:
+  std::string case_file(const std::string& name) const {
+    return std::string(KDK_REPORT_CASES_DIR) + "/" + GetParam() + "/" + name;
+  }
+  bool has(const std::string& name) const { return file_exists(case_file(name)); }
+  std::string expand(const std::string& text) const {
+    std::string expanded = text;
+    for (const char* number : {"1", "2"}) {
+      expanded = replace_all(expanded, std::string("{log") + number + "}",
+                             tmp_.file(std::string("usage") + number + ".log"));
+    }
+    return replace_all(replace_all(expanded, "{log}", tmp_.file("usage.log")), "{tmp}",
+                       tmp_.path());
+  }
+  std::vector<std::string> arguments_in(const std::string& name) const {
+    std::vector<std::string> args;
+    for (const std::string& line : lines_of(read_file(case_file(name))))
+      args.push_back(expand(line));
+    return args;
+  }
+  std::string generalized(const std::string& text) const {
+    return replace_all(text, tmp_.path(), "{tmp}");
+  }
+
+  ScratchFolder tmp_;
+};
+
+TEST_P(ReportCaseTest, Run) {
+  ASSERT_FALSE(tmp_.path().empty());
+  prepare_case(std::string(KDK_REPORT_CASES_DIR) + "/" + GetParam(), tmp_);
+  if (HasFatalFailure()) return;
+  const std::map<std::string, std::string> files_before = snapshot(tmp_.path());
+  const std::vector<std::string> args = arguments_in("args");
+
+  const ProcessResult run = run_tool(KDK_REPORT_BIN, args);
+
+  const int status = has("status") ? std::atoi(read_file(case_file("status")).c_str()) : 0;
+  EXPECT_EQ(run.status, status);
+  EXPECT_EQ(generalized(run.err), has("stderr") ? read_file(case_file("stderr")) : "");
+  if (has("stdout")) {
+    EXPECT_EQ(generalized(run.out), read_file(case_file("stdout")));
+  }
+  if (has("expected.json")) {
+    const json report = parsed_report(generalized(run.out));
+    expect_report_shape(report);
+    const json expected = json::parse(read_file(case_file("expected.json")), nullptr, false,
+                                      /*ignore_comments=*/true);
+    ASSERT_FALSE(expected.is_discarded()) << "expected.json is not JSON";
+    expect_part_of(expected, report, "report", /*outermost=*/true);
+  } else if (run.status != 1) {
+    // The case looks at the table; its report must still have the shape.
+    std::vector<std::string> json_args = {"--json", "-"};
+    json_args.insert(json_args.end(), args.begin(), args.end());
+    expect_report_shape(parsed_report(run_tool(KDK_REPORT_BIN, json_args).out));
+  }
+  if (has("same_as")) {
+    const ProcessResult other = run_tool(KDK_REPORT_BIN, arguments_in("same_as"));
+    EXPECT_EQ(other.status, run.status);
+    EXPECT_EQ(other.out, run.out) << "the run with the arguments in same_as differs";
+  }
+  expect_unchanged(files_before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReportCaseTest, testing::ValuesIn(case_names(KDK_REPORT_CASES_DIR)),
+                         test_name_of);
+
+// ---- Bad input -----------------------------------------------------------
+
+const std::string kSmallLog =
+    "startup session=1 version=2 date=\"Mon Mar  4 08:00:00 2019\"\n"
+    "record user=alice status=2 duration=600\n"
+    "record user=bob status=1\n"
+    "shutdown\n";
+
+// A Unix socket: a file that exists but that no one can open for reading.
+std::string socket_file(const ScratchFolder& tmp) {
+  const std::string path = tmp.file("socket");
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+  EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << path;
+  ::close(fd);
+  return path;
+}
+
+using Args = std::vector<std::string>;
+
+struct BadInput {
+  const char* name;
+  // Makes the inputs in the folder; returns the arguments.
+  std::function<Args(const ScratchFolder&)> make;
+  // Standard error, {tmp} for the folder.
+  std::string message;
+};
+
+const std::string kNotADate = "kdk-report: --from: not a date of the form YYYY-MM-DD: ";
+const std::string kOverALog = " is one of the logs; the report is never written over a log\n";
+
+// The arguments `args`, then a small signed log.
+std::function<Args(const ScratchFolder&)> before_a_log(Args args) {
+  return [args](const ScratchFolder& tmp) {
+    Args all = args;
+    all.push_back(tmp.signed_log(kSmallLog, "usage.log"));
+    return all;
+  };
+}
+
+const BadInput kBadInputs[] = {
+    {"no_log", [](const ScratchFolder&) { return Args{}; },
+     "kdk-report: LOG is required (see kdk-report --help)\n"},
+    {"unknown_long_option", before_a_log({"--bogus"}),
+     "kdk-report: The following argument was not expected: --bogus (see kdk-report --help)\n"},
+    {"unknown_short_option", before_a_log({"-x"}),
+     "kdk-report: The following argument was not expected: -x (see kdk-report --help)\n"},
+    {"json_without_its_file",
+     [](const ScratchFolder& tmp) {
+       return Args{tmp.signed_log(kSmallLog, "usage.log"), "--json"};
+     },
+     "kdk-report: --json: 1 required TEXT missing (see kdk-report --help)\n"},
+    // Dates: a real day, written YYYY-MM-DD, in years 1..9999.
+    {"from_february_29_of_a_common_year", before_a_log({"--from", "2019-02-29"}),
+     kNotADate + "2019-02-29\n"},
+    {"from_month_13", before_a_log({"--from", "2019-13-01"}), kNotADate + "2019-13-01\n"},
+    {"from_empty", before_a_log({"--from", ""}), kNotADate + "\n"},
+    {"from_year_0", before_a_log({"--from", "0000-12-31"}), kNotADate + "0000-12-31\n"},
+    {"to_without_leading_zeros", before_a_log({"--to", "2019-3-1"}),
+     "kdk-report: --to: not a date of the form YYYY-MM-DD: 2019-3-1\n"},
+    {"to_year_10000", before_a_log({"--to", "10000-01-01"}),
+     "kdk-report: --to: not a date of the form YYYY-MM-DD: 10000-01-01\n"},
+    {"from_after_to", before_a_log({"--from", "2019-03-05", "--to", "2019-03-04"}),
+     "kdk-report: --from 2019-03-05 is after --to 2019-03-04\n"},
+    // Logs that do not exist or cannot be read.
+    {"log_missing", [](const ScratchFolder& tmp) { return Args{tmp.file("absent.log")}; },
+     "kdk-report: no such log: {tmp}/absent.log\n"},
+    {"log_missing_after_a_good_one",
+     [](const ScratchFolder& tmp) {
+       return Args{tmp.signed_log(kSmallLog, "usage.log"), tmp.file("absent.log")};
+     },
+     "kdk-report: no such log: {tmp}/absent.log\n"},
+    {"log_is_a_socket", [](const ScratchFolder& tmp) { return Args{socket_file(tmp)}; },
+     "kdk-report: cannot read {tmp}/socket\n"},
+    // A named pipe that no program writes to: refused, not waited on.
+    {"log_is_a_named_pipe_without_writer",
+     [](const ScratchFolder& tmp) {
+       EXPECT_EQ(::mkfifo(tmp.file("pipe").c_str(), 0644), 0);
+       return Args{tmp.file("pipe")};
+     },
+     "kdk-report: cannot read {tmp}/pipe\n"},
+    // The report is never written over a log, however the log is named.
+    {"json_onto_the_log",
+     [](const ScratchFolder& tmp) {
+       const std::string log = tmp.signed_log(kSmallLog, "usage.log");
+       return Args{"--json", log, log};
+     },
+     "kdk-report: {tmp}/usage.log" + kOverALog},
+    {"json_onto_the_log_spelled_otherwise",
+     [](const ScratchFolder& tmp) {
+       return before_a_log({"--json", tmp.file("./usage.log")})(tmp);
+     },
+     "kdk-report: {tmp}/./usage.log" + kOverALog},
+    {"json_onto_a_hard_link_to_the_log",
+     [](const ScratchFolder& tmp) {
+       const std::string log = tmp.signed_log(kSmallLog, "usage.log");
+       EXPECT_EQ(::link(log.c_str(), tmp.file("hard.json").c_str()), 0);
+       return Args{"--json", tmp.file("hard.json"), log};
+     },
+     "kdk-report: {tmp}/hard.json" + kOverALog},
+    {"json_onto_a_log_of_a_named_folder",
+     [](const ScratchFolder& tmp) {
+       ::mkdir(tmp.file("logs").c_str(), 0755);
+       tmp.signed_log(kSmallLog, "logs/a.log");
+       return Args{"--json", tmp.file("logs/a.log"), tmp.file("logs")};
+     },
+     "kdk-report: {tmp}/logs/a.log" + kOverALog},
+    {"html_onto_a_symbolic_link_to_the_log",
+     [](const ScratchFolder& tmp) {
+       const std::string log = tmp.signed_log(kSmallLog, "usage.log");
+       EXPECT_EQ(::symlink(log.c_str(), tmp.file("link.html").c_str()), 0);
+       return Args{"--html", tmp.file("link.html"), log};
+     },
+     "kdk-report: {tmp}/link.html" + kOverALog},
+    {"html_onto_the_log",
+     [](const ScratchFolder& tmp) {
+       const std::string log = tmp.signed_log(kSmallLog, "usage.log");
+       return Args{log, "--html", log};
+     },
+     "kdk-report: {tmp}/usage.log" + kOverALog},
+    {"json_into_a_missing_folder",
+     [](const ScratchFolder& tmp) {
+       return before_a_log({"--json", tmp.file("no/such/report.json")})(tmp);
+     },
+     "kdk-report: cannot write {tmp}/no/such/report.json\n"},
+};
+
+void PrintTo(const BadInput& row, std::ostream* out) { *out << row.name; }
+
+class BadInputTest : public testing::TestWithParam<BadInput> {};
+
+TEST_P(BadInputTest, EndsWithStatus1AndItsMessageAndLeavesEveryFileAlone) {
+  const BadInput& row = GetParam();
+  ScratchFolder tmp;
+  ASSERT_FALSE(tmp.path().empty());
+  const std::vector<std::string> args = row.make(tmp);
+  const std::map<std::string, std::string> files_before = snapshot(tmp.path());
+
+  const ProcessResult run = run_tool(KDK_REPORT_BIN, args);
+
+  EXPECT_NE(run.status, kTimedOut) << "kdk-report did not end";
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(replace_all(run.err, tmp.path(), "{tmp}"), row.message);
+  EXPECT_EQ(run.out, "");
+  expect_unchanged(files_before);
+}
+
+INSTANTIATE_TEST_SUITE_P(EndToEnd, BadInputTest, testing::ValuesIn(kBadInputs),
+                         [](const testing::TestParamInfo<BadInput>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// ---- The summary against kdk-usage's, on kdk-usage's own cases -----------
+
+// The figures of one printed summary row, as printed.
+using SummaryRow = std::vector<std::string>;
+
+// The row under each " [For Feature Name: ..." heading, in table order.
+std::vector<SummaryRow> printed_summary_rows(const std::string& console) {
+  const std::vector<std::string> lines = lines_of(console);
+  std::vector<SummaryRow> rows;
+  for (std::size_t i = 0; i + 2 < lines.size(); ++i) {
+    if (lines[i].rfind(" [For Feature Name: ", 0) != 0) continue;
+    std::istringstream figures(lines[i + 2]);
+    SummaryRow row;
+    for (std::string figure; figures >> figure;) row.push_back(figure);
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+std::string two_decimals(const json& number) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.2f", number.get<double>());
+  return text;
+}
+
+// The summary in the JSON report, written as kdk-usage writes its row.
+SummaryRow summary_as_printed(const json& summary) {
+  SummaryRow row;
+  for (const char* percent : {"denied_percent", "issued_percent"}) {
+    row.push_back(two_decimals(summary[percent]));
+  }
+  row.push_back(std::to_string(summary["tokens_issued"].get<std::uint64_t>()));
+  for (const char* figure : {"queued_percent", "queue_granted_percent", "duration_min_minutes",
+                             "duration_avg_minutes", "duration_max_minutes"}) {
+    row.push_back(two_decimals(summary[figure]));
+  }
+  const json& capacity_issued = summary["capacity_issued"];
+  row.push_back(capacity_issued.is_null() ? "-"
+                : capacity_issued.is_string()
+                    ? "Infinite"
+                    : std::to_string(capacity_issued.get<std::uint64_t>()));
+  return row;
+}
+
+// kdk-usage's options as kdk-report's: -l, -f, and -y -m -a / -Y -M -A when
+// all three of a date are given (else neither tool gets a date); -c is left
+// out, for the summary. Empty when the arguments hold anything else.
+struct MappedRun {
+  std::string log;
+  std::vector<std::string> usage_args;
+  std::vector<std::string> report_args;  // the log not yet among them
+};
+
+std::optional<MappedRun> mapped_run(const std::vector<std::string>& args,
+                                    const std::string& moldrsta) {
+  std::map<std::string, std::string> options;
+  for (std::size_t i = 0; i < args.size(); i += 2) {
+    static const std::vector<std::string> kKnown = {"-l", "-f", "-c", "-y", "-m",
+                                                    "-a", "-Y", "-M", "-A"};
+    if (i + 1 == args.size() || std::find(kKnown.begin(), kKnown.end(), args[i]) == kKnown.end()) {
+      return std::nullopt;
+    }
+    options[args[i]] = args[i + 1];
+  }
+  MappedRun run;
+  run.log = options.count("-l") != 0 ? options["-l"] : moldrsta;
+  if (run.log.empty()) return std::nullopt;
+  run.usage_args = {"-l", run.log};
+  run.report_args = {"--json", "-"};
+  if (options.count("-f") != 0) {
+    for (auto* list : {&run.usage_args, &run.report_args}) {
+      list->insert(list->end(), {"-f", options["-f"]});
+    }
+  }
+  const auto date_of = [&](const char* y, const char* m, const char* d) -> std::string {
+    if (options.count(y) == 0 || options.count(m) == 0 || options.count(d) == 0) return "";
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", std::atoi(options[y].c_str()),
+                  std::atoi(options[m].c_str()), std::atoi(options[d].c_str()));
+    return text;
+  };
+  const std::string from = date_of("-y", "-m", "-a");
+  const std::string to = date_of("-Y", "-M", "-A");
+  // kdk-report refuses a window that ends before it starts: both go without.
+  if (!from.empty() && !to.empty() && from > to) return run;
+  if (!from.empty()) {
+    run.usage_args.insert(run.usage_args.end(),
+                          {"-y", options["-y"], "-m", options["-m"], "-a", options["-a"]});
+    run.report_args.insert(run.report_args.end(), {"--from", from});
+  }
+  if (!to.empty()) {
+    run.usage_args.insert(run.usage_args.end(),
+                          {"-Y", options["-Y"], "-M", options["-M"], "-A", options["-A"]});
+    run.report_args.insert(run.report_args.end(), {"--to", to});
+  }
+  return run;
+}
+
+class SummaryAgainstUsageTest : public testing::TestWithParam<std::string> {};
+
+TEST_P(SummaryAgainstUsageTest, EachFeatureSummaryIsTheRowKdkUsagePrints) {
+  const std::string dir = std::string(KDK_E2E_CASES_DIR) + "/" + GetParam();
+  const auto in_case = [&](const char* name) { return dir + "/" + name; };
+  if (file_exists(in_case("status")) && std::atoi(read_file(in_case("status")).c_str()) == 1) {
+    GTEST_SKIP() << "kdk-usage ends this case with status 1";
+  }
+  ScratchFolder tmp;
+  ASSERT_FALSE(tmp.path().empty());
+  const std::string log = tmp.file("usage.log");
+  const auto expand = [&](const std::string& text) {
+    return replace_all(replace_all(replace_all(text, "{log}", log), "{csv}", tmp.file("out.csv")),
+                       "{tmp}", tmp.path());
+  };
+  prepare_case(dir, tmp);
+  if (HasFatalFailure()) return;
+  // The case's locale for both tools; MOLDRSTA only tells which log it is.
+  std::vector<std::string> env;
+  std::string moldrsta;
+  if (file_exists(in_case("env"))) {
+    for (const std::string& line : lines_of(read_file(in_case("env")))) {
+      if (line.rfind("MOLDRSTA=", 0) == 0) {
+        moldrsta = expand(line.substr(9));
+      } else if (!line.empty()) {
+        env.push_back(expand(line));
+      }
+    }
+  }
+  std::vector<std::string> args;
+  for (const std::string& line : lines_of(read_file(in_case("args")))) args.push_back(expand(line));
+  const std::optional<MappedRun> run = mapped_run(args, moldrsta);
+  if (!run) GTEST_SKIP() << "arguments with no counterpart in kdk-report";
+
+  const ProcessResult usage = run_tool(KDK_USAGE_BIN, run->usage_args, env);
+  if (usage.status == 1) GTEST_SKIP() << "kdk-usage ends with status 1 in summary mode";
+  if (usage.out.find("Cannot proceed further.. Log File too long..") != std::string::npos) {
+    GTEST_SKIP() << "kdk-usage's table of 1000 keys is full: it stops at the 1001st key, "
+                    "kdk-report reads on and counts the records after it";
+  }
+  std::vector<std::string> report_args = run->report_args;
+  report_args.push_back(run->log);
+  const ProcessResult report = run_tool(KDK_REPORT_BIN, report_args, env);
+  // Both scans end early at the same line, or neither does.
+  EXPECT_EQ(report.status, usage.status) << report.err;
+  const json parsed = parsed_report(report.out);
+  ASSERT_TRUE(parsed.is_object());
+  expect_report_shape(parsed);
+  const std::vector<SummaryRow> rows = printed_summary_rows(usage.out);
+  const json& features = parsed["features"];
+  ASSERT_EQ(features.size(), rows.size()) << usage.out;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(summary_as_printed(features[i]["summary"]), rows[i])
+        << "feature " << features[i]["key"].dump() << " (row " << i + 1 << ")";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(UsageCases, SummaryAgainstUsageTest,
+                         testing::ValuesIn(case_names(KDK_E2E_CASES_DIR)), test_name_of);
+
+}  // namespace
+}  // namespace kdk::e2e
