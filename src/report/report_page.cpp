@@ -53,11 +53,47 @@ void write_json_for_script(Output& out, std::string_view report_json) {
   out.write(report_json.substr(written));
 }
 
+// Escapes what is written through it as write_json_for_script does. A
+// piece that ends inside a U+2028 or U+2029 keeps its last bytes back until
+// the next piece (or the end) shows what they are.
+class ScriptDataOutput final : public Output {
+ public:
+  explicit ScriptDataOutput(Output& out) : out_(out) {}
+  void write(std::string_view text) override {
+    if (!held_.empty()) {
+      held_.append(text);
+      text = held_;
+    }
+    std::size_t keep = 0;
+    if (!text.empty() && text.back() == '\xE2') keep = 1;
+    if (text.size() >= 2 && text[text.size() - 2] == '\xE2' && text.back() == '\x80') keep = 2;
+    write_json_for_script(out_, text.substr(0, text.size() - keep));
+    std::string rest(text.substr(text.size() - keep));
+    held_ = std::move(rest);
+  }
+  void finish() {
+    write_json_for_script(out_, held_);
+    held_.clear();
+  }
+
+ private:
+  Output& out_;
+  std::string held_;
+};
+
 }  // namespace
 
 void write_report_page(Output& out, std::string_view report_json) {
   out.write(as_text(report_page_parts::kBeforeData));
   write_json_for_script(out, report_json);
+  out.write(as_text(report_page_parts::kAfterData));
+}
+
+void write_report_page(Output& out, const std::function<void(Output&)>& write_json) {
+  out.write(as_text(report_page_parts::kBeforeData));
+  ScriptDataOutput data(out);
+  write_json(data);
+  data.finish();
   out.write(as_text(report_page_parts::kAfterData));
 }
 

@@ -4,6 +4,8 @@
 // text built in from src/report/page/; only the data changes per report.
 #pragma once
 
+#include <functional>
+#include <string>
 #include <string_view>
 
 #include "base/output.h"
@@ -22,5 +24,9 @@ namespace kdk {
 // working (browsers read both alike, and the Content-Security-Policy hashes
 // are taken over the text as the browser reads it).
 void write_report_page(Output& out, std::string_view report_json);
+
+// The same with the JSON written by `write_json` into the Output it is
+// given, piece by piece: a large report never sits in memory whole.
+void write_report_page(Output& out, const std::function<void(Output&)>& write_json);
 
 }  // namespace kdk
