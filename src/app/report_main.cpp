@@ -18,8 +18,7 @@ int main(int argc, char** argv) {
   if (args.empty()) args.emplace_back("kdk-report");
   kdk::FileOutput out(stdout);
   kdk::FileOutput err(stderr);
-  const int status =
-      kdk::run_kdk_report(args, out, err, kdk::platform::is_terminal(stderr));
+  const int status = kdk::run_kdk_report(args, out, err, kdk::platform::is_terminal(stderr));
   std::fflush(stdout);
   return status;
 }

@@ -9,7 +9,8 @@ namespace kdk {
 namespace {
 
 // The window's bound from an ISO date; false when it is none.
-bool set_bound(const std::string& text, std::int32_t& year, std::int32_t& month, std::int32_t& day) {
+bool set_bound(const std::string& text, std::int32_t& year, std::int32_t& month,
+               std::int32_t& day) {
   const std::optional<std::int64_t> day_number = parse_iso_date(text);
   if (!day_number) return false;
   year = static_cast<std::int32_t>(std::stoi(text.substr(0, 4)));
@@ -22,9 +23,10 @@ bool set_bound(const std::string& text, std::int32_t& year, std::int32_t& month,
 
 CommandLine parse_report_command_line(std::span<const std::string_view> args,
                                       ReportOptions& options, Output& out, Output& err) {
-  CLI::App app{"Licence use over time from Korvane usage logs: peak in use, denials, users, day "
-               "by day.",
-               "kdk-report"};
+  CLI::App app{
+      "Licence use over time from Korvane usage logs: peak in use, denials, users, day "
+      "by day.",
+      "kdk-report"};
   app.add_option("LOG", options.inputs, "usage log files, or folders of them (not recursively)")
       ->required();
   std::string features, from, to, json, html;

@@ -206,9 +206,8 @@ int run_kdk_report(std::span<const std::string_view> args, Output& out, Output& 
   }
   if (options.html_path) {
     const auto write = [&](Output& to) {
-      write_report_page(to, [&](Output& data) {
-        write_report_json(data, kProjectVersion, shown, logs, report);
-      });
+      write_report_page(
+          to, [&](Output& data) { write_report_json(data, kProjectVersion, shown, logs, report); });
     };
     if (!write_report_file(*options.html_path, err, write)) return kReportBadInput;
   }

@@ -9,8 +9,10 @@
 namespace kdk {
 
 inline constexpr int kReportOk = 0;
-inline constexpr int kReportBadInput = 1;  // command line, a log that cannot be read, an output file
-inline constexpr int kReportEarlyEnd = 2;  // a log's scan ended early; the report shows what was read
+inline constexpr int kReportBadInput =
+    1;  // command line, a log that cannot be read, an output file
+inline constexpr int kReportEarlyEnd =
+    2;  // a log's scan ended early; the report shows what was read
 
 // `out` is standard output, `err` standard error; `progress_on_terminal`
 // allows the progress line (standard error is a terminal).

@@ -38,19 +38,21 @@ ScanResult scan_usage_log(RunState& state, const Console& console) {
   }
 
   // Creating the CSV file empties it: never when it is the log itself.
-  std::FILE* csv_file =
-      platform::is_same_file(log, options.csv_path) ? nullptr : platform::create_csv(options.csv_path);
+  std::FILE* csv_file = platform::is_same_file(log, options.csv_path)
+                            ? nullptr
+                            : platform::create_csv(options.csv_path);
   if (csv_file == nullptr) {
     std::fclose(log);
     console.out.print("Unable to open %s\n", platform::path_for_console(options.csv_path).c_str());
     return {ScanEnd::kCannotOpen, false};
   }
-  CsvWriter csv(csv_file, reader_thread_pays() ? CsvWriteBehind::kWriterThread : CsvWriteBehind::kNone);
+  CsvWriter csv(csv_file,
+                reader_thread_pays() ? CsvWriteBehind::kWriterThread : CsvWriteBehind::kNone);
   const ScanEnd end = scan_log_stream(state, console, log, &csv, read_ahead_of_run());
   std::fclose(log);
   csv.finish();
-  const bool write_failed = csv.write_failed() || std::fflush(csv_file) != 0 ||
-                            std::ferror(csv_file) != 0;
+  const bool write_failed =
+      csv.write_failed() || std::fflush(csv_file) != 0 || std::ferror(csv_file) != 0;
   const bool close_failed = std::fclose(csv_file) != 0;
   return {end, write_failed || close_failed};
 }

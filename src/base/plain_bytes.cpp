@@ -36,10 +36,10 @@ __attribute__((target("avx512f,avx512bw"))) bool is_plain_avx512(std::string_vie
     const std::size_t n = text.size() - i < 64 ? text.size() - i : 64;
     const __mmask64 present = n == 64 ? ~__mmask64{0} : (__mmask64{1} << n) - 1;
     const __m512i bytes = _mm512_maskz_loadu_epi8(present, text.data() + i);
-    const __mmask64 special = _mm512_cmpeq_epi8_mask(bytes, comma) |
-                              _mm512_cmpeq_epi8_mask(bytes, quote) |
-                              _mm512_cmpeq_epi8_mask(bytes, cr) | _mm512_cmpeq_epi8_mask(bytes, lf) |
-                              _mm512_movepi8_mask(bytes);  // the high bit: 0x80 and up
+    const __mmask64 special =
+        _mm512_cmpeq_epi8_mask(bytes, comma) | _mm512_cmpeq_epi8_mask(bytes, quote) |
+        _mm512_cmpeq_epi8_mask(bytes, cr) | _mm512_cmpeq_epi8_mask(bytes, lf) |
+        _mm512_movepi8_mask(bytes);  // the high bit: 0x80 and up
     if ((special & present) != 0) return false;
   }
   return true;

@@ -29,7 +29,8 @@ std::uint64_t space_bits(const char* text, std::size_t start, std::size_t count)
   const __m128i space = _mm_set1_epi8(' ');
   const auto marks_at = [&space](const char* at) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    return std::uint64_t{static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, space)))};
+    return std::uint64_t{
+        static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, space)))};
   };
   for (; i + 16 <= count; i += 16) bits |= marks_at(word + i) << i;
   // A rest of fewer than sixteen: the sixteen characters that end it read
@@ -59,10 +60,9 @@ constexpr std::array<char, 64> kSpecialsByLowBits = make_specials_by_low_bits();
 // the last group read under a mask, so nothing past the text is read. With
 // `note_plain`, the same characters are tested for the bytes an export
 // quotes or converts (the result: none).
-__attribute__((target("avx512f,avx512bw"))) bool space_words_avx512(const char* text,
-                                                                   std::size_t n,
-                                                                   std::uint64_t* words,
-                                                                   bool note_plain) {
+__attribute__((target("avx512f,avx512bw"))) bool space_words_avx512(const char* text, std::size_t n,
+                                                                    std::uint64_t* words,
+                                                                    bool note_plain) {
   const __m512i space = _mm512_set1_epi8(' ');
   // LF, CR, '"' and ',' differ in their low four bits: each byte is compared
   // with the one of them that has its low bits (0x80 where none has: no

@@ -22,8 +22,8 @@ enum class ScanEnd {
 
 struct SelectedRecord {
   const UsageRecord& record;
-  int log_version;            // of the record's session
-  std::int64_t line_number;   // 1-based line of the log that holds it
+  int log_version;             // of the record's session
+  std::int64_t line_number;    // 1-based line of the log that holds it
   const RecordTokens& tokens;  // its key and stamp, split by the selection
   // What an export may copy as it stands; only for a sink that wants them.
   const BodyCopyNotes* copy_notes;

@@ -4,8 +4,8 @@
 #include <new>
 #include <tuple>
 
-#include "log/log_format.h"
 #include "base/numbers.h"
+#include "log/log_format.h"
 #include "log/tokens.h"
 
 namespace kdk {
@@ -25,8 +25,8 @@ constexpr std::string_view kMonthNumbers[] = {"01", "02", "03", "04", "05", "06"
 
 // -1, 0 or 1 as the date (year, month, day) compares with the bound; years
 // first, then months, then days, all signed.
-int compare_dates(std::int32_t year, std::int32_t month, std::int32_t day,
-                  std::int32_t bound_year, std::int32_t bound_month, std::int32_t bound_day) {
+int compare_dates(std::int32_t year, std::int32_t month, std::int32_t day, std::int32_t bound_year,
+                  std::int32_t bound_month, std::int32_t bound_day) {
   const auto date = std::tie(year, month, day);
   const auto bound = std::tie(bound_year, bound_month, bound_day);
   return date < bound ? -1 : (bound < date ? 1 : 0);
@@ -96,7 +96,8 @@ std::string_view month_number(std::string_view month_name) {
 bool in_date_window(const DateWindow& o, std::int32_t year, std::int32_t month, std::int32_t day) {
   const bool check_start = o.date_window_mode == 1 || o.date_window_mode == 3;
   const bool check_end = o.date_window_mode == 2 || o.date_window_mode == 3;
-  if (check_start && compare_dates(year, month, day, o.start_year, o.start_month, o.start_day) < 0) {
+  if (check_start &&
+      compare_dates(year, month, day, o.start_year, o.start_month, o.start_day) < 0) {
     return false;
   }
   if (check_end && compare_dates(year, month, day, o.end_year, o.end_month, o.end_day) > 0) {

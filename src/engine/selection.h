@@ -31,8 +31,8 @@ class SelectionList {
   bool matches(std::string_view feature_name, std::string_view version) const;
 
  private:
-  std::vector<SelectionItem> items_;      // in command-line order
-  std::vector<std::size_t> sorted_;       // item indexes ordered by (name, version)
+  std::vector<SelectionItem> items_;  // in command-line order
+  std::vector<std::size_t> sorted_;   // item indexes ordered by (name, version)
 };
 
 // "01".."12" for "Jan".."Dec" (exact, case-sensitive); any other name gives

@@ -103,7 +103,8 @@ RecordLineParts split_record_line(std::string_view line) {
   std::size_t spaces[3];
   const std::size_t cuts = last_spaces(rest, spaces);
   const auto part = [&](std::size_t from, std::size_t to) {
-    return LinePart{static_cast<std::uint16_t>(rest_start + from), static_cast<std::uint16_t>(to - from)};
+    return LinePart{static_cast<std::uint16_t>(rest_start + from),
+                    static_cast<std::uint16_t>(to - from)};
   };
   std::size_t check_end = rest.size();
   if (cuts >= 1) {

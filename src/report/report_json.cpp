@@ -56,7 +56,7 @@ std::string summary_json(const FeatureEntry& entry) {
   std::string capacity_issued = "null";
   if (entry.capacity_flag != 0) {
     capacity_issued = entry.capacity_issued == 4294967295u ? "\"infinite\""
-                                                            : std::to_string(entry.capacity_issued);
+                                                           : std::to_string(entry.capacity_issued);
   }
   return "{\"denied_percent\":" + two_decimals(f.denied_percent) +
          ",\"issued_percent\":" + two_decimals(f.issued_percent) +
@@ -176,7 +176,8 @@ std::string optional_text(const std::optional<std::string>& text) {
 }  // namespace
 
 std::string json_string(std::string_view text) {
-  return nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return nlohmann::json(std::string(text))
+      .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 void write_report_json(Output& out, std::string_view tool_version, const ReportSelection& selection,

@@ -28,8 +28,8 @@ std::string period_of(const LogUsage& log) {
 
 void print_report_table(Output& out, const std::vector<LogUsage>& logs, UsageReport& report,
                         bool with_findings) {
-  out.print("%-32s %9s %6s %-19s %6s %12s %8s %8s %8s\n", "Feature", "Capacity", "Peak",
-            "Peak at", "Use %", "Licence h", "Issued", "Denials", "Queued");
+  out.print("%-32s %9s %6s %-19s %6s %12s %8s %8s %8s\n", "Feature", "Capacity", "Peak", "Peak at",
+            "Use %", "Licence h", "Issued", "Denials", "Queued");
   for (const auto& feature : report.features()) {
     const TimelineFigures figures = feature->timeline.figures();
     std::string use = "-";
@@ -52,7 +52,8 @@ void print_report_table(Output& out, const std::vector<LogUsage>& logs, UsageRep
   for (const LogUsage& log : logs) {
     out.print("Log %s: %s, %llu records, %llu findings%s%s\n", log.path.c_str(),
               period_of(log).c_str(), static_cast<unsigned long long>(log.records),
-              static_cast<unsigned long long>(log.findings.size()), log.incomplete_last_line ? ", incomplete last line" : "",
+              static_cast<unsigned long long>(log.findings.size()),
+              log.incomplete_last_line ? ", incomplete last line" : "",
               log.end == ScanEnd::kEndOfLog ? "" : ", scan ended early");
     if (!with_findings) continue;
     for (const FindingText& finding : log.findings) {

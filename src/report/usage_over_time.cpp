@@ -11,7 +11,9 @@
 namespace kdk {
 namespace {
 
-bool is_denial(std::uint32_t status) { return status == kStatusDenied || status == kStatusDeniedOther; }
+bool is_denial(std::uint32_t status) {
+  return status == kStatusDenied || status == kStatusDeniedOther;
+}
 
 // The time a marker line shows ("2019-02-14T09:30:00"), if any token is one.
 std::optional<std::int64_t> marker_time(std::string_view line) {
@@ -38,7 +40,8 @@ std::uint64_t counted_seconds(std::int64_t end, std::int64_t duration) {
 void add_first_record_rest(FeatureEntry& entry, std::uint32_t status, std::uint32_t tokens) {
   if (status == kStatusDeniedOther) entry.denied4_count += 1;
   if (status == kStatusQueueGranted) entry.queue_granted_count += 1;
-  if (status == kStatusTokenIssue) entry.tokens_issued = saturating_add_tokens(entry.tokens_issued, tokens);
+  if (status == kStatusTokenIssue)
+    entry.tokens_issued = saturating_add_tokens(entry.tokens_issued, tokens);
 }
 
 void add_entry(FeatureEntry& into, const FeatureEntry& from) {
@@ -165,8 +168,10 @@ void UsageOverTimeSink::on_finding(const RaisedFinding& finding) {
   if (finding.line_number != kNoLineNumber) text.line = finding.line_number;
   // The list keeps the spaces and line end it prints around a text.
   std::string_view trimmed = finding.text;
-  while (!trimmed.empty() && (trimmed.front() == ' ' || trimmed.front() == '\n')) trimmed.remove_prefix(1);
-  while (!trimmed.empty() && (trimmed.back() == ' ' || trimmed.back() == '\n')) trimmed.remove_suffix(1);
+  while (!trimmed.empty() && (trimmed.front() == ' ' || trimmed.front() == '\n'))
+    trimmed.remove_prefix(1);
+  while (!trimmed.empty() && (trimmed.back() == ' ' || trimmed.back() == '\n'))
+    trimmed.remove_suffix(1);
   text.text = std::string(trimmed);
   log_.findings.push_back(std::move(text));
 }
@@ -185,8 +190,8 @@ void UsageReport::add_log_features(LogUsage& log) {
       feature->user_places = NumberTable();
       for (std::uint32_t place = 0; place < feature->users.size(); ++place) {
         bool new_name = false;
-        feature->user_places.find_or_add(user_names_.find_or_add(feature->users[place].user, new_name),
-                                         place);
+        feature->user_places.find_or_add(
+            user_names_.find_or_add(feature->users[place].user, new_name), place);
       }
       features_.push_back(std::move(feature));
       continue;

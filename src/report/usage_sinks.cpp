@@ -28,7 +28,7 @@ SummarySink::SummarySink(StatisticsTable& table, Output& out, const std::string&
 
 SinkAnswer SummarySink::on_record(const SelectedRecord& selected) {
   return table_.add_record(selected.record, out_) == AddResult::kFull ? SinkAnswer::kStop
-                                                                       : SinkAnswer::kGoOn;
+                                                                      : SinkAnswer::kGoOn;
 }
 
 void SummarySink::on_scan_end(const ScanEnding& ending) {

@@ -22,7 +22,7 @@ class StatusCounter final : public RecordSink {
     if (selected.record.status_code < per_status.size()) ++per_status[selected.record.status_code];
     line_numbers.push_back(selected.line_number);
     return static_cast<int>(line_numbers.size()) == stop_after_ ? SinkAnswer::kStop
-                                                                 : SinkAnswer::kGoOn;
+                                                                : SinkAnswer::kGoOn;
   }
   void on_session_start(const SessionStart& start) override {
     sessions.push_back(start.session_number);
