@@ -16,6 +16,7 @@
 #include "base/counted_values.h"
 #include "integrity/verification.h"
 #include "base/numbers.h"
+#include "base/plain_bytes.h"
 #include "base/short_copy.h"
 #include "log/tokens.h"
 #include "../reference.h"
@@ -466,6 +467,41 @@ PlainParts plain_parts(std::string_view line) {
     parts.sequence_number = to_int32(base64_decode_to(std::string_view(rest).substr(space + 1), decoded));
   }
   return parts;
+}
+
+TEST(FastPlainBytes, EveryPathFindsEachByteToQuoteOrConvertAtEveryPlace) {
+  // Each byte that needs quotes or a conversion, at each place of texts of
+  // every length around the 16- and 64-byte groups, seen by every path as
+  // by the bytewise test; and a text without one is plain on every path.
+  const PlainPath paths[] = {PlainPath::kWords, PlainPath::kAvx512};
+  for (std::size_t length = 0; length <= 140; ++length) {
+    const std::string plain(length, 'a');
+    for (const PlainPath path : paths) {
+      if (!plain_path_available(path)) continue;
+      EXPECT_TRUE(is_plain_text_as(path, plain)) << length;
+      for (const char special : {',', '"', '\r', '\n', '\x80', '\xFF'}) {
+        for (std::size_t at = 0; at < length; ++at) {
+          std::string text = plain;
+          text[at] = special;
+          ASSERT_EQ(is_plain_text_as(path, text), byte_classes_of(text) == 0) << length << " " << at;
+          ASSERT_FALSE(is_plain_text(text)) << length << " " << at;
+        }
+      }
+    }
+  }
+}
+
+TEST(FastPlainBytes, ColumnsCopiedAsTheBytewiseCopyMakesThem) {
+  std::mt19937 rng(99);
+  for (std::size_t length = 0; length <= 80; ++length) {
+    std::string run(length, 'x');
+    for (char& c : run) c = "ab1 -."[rng() % 6];
+    std::string fast(length + 16, '#');
+    std::string plain(length + 16, '#');
+    EXPECT_EQ(copy_as_columns(fast.data(), run) - fast.data(), static_cast<std::ptrdiff_t>(length));
+    copy_as_columns_bytewise(plain.data(), run);
+    EXPECT_EQ(fast, plain) << run;  // nothing written past the run either
+  }
 }
 
 TEST(FastLineParts, MatchThePlainSplitOnRandomLines) {
