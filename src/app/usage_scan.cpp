@@ -51,8 +51,8 @@ ScanResult scan_usage_log(RunState& state, const Console& console) {
   const ScanEnd end = scan_log_stream(state, console, log, &csv, read_ahead_of_run());
   std::fclose(log);
   csv.finish();
-  const bool write_failed =
-      csv.write_failed() || std::fflush(csv_file) != 0 || std::ferror(csv_file) != 0;
+  const bool write_failed = csv.write_failed() || std::fflush(csv_file) != 0 ||
+                            std::ferror(csv_file) != 0 || !platform::end_csv(csv_file);
   const bool close_failed = std::fclose(csv_file) != 0;
   return {end, write_failed || close_failed};
 }

@@ -26,11 +26,16 @@ std::FILE* open_log(const std::string& path);
 // True when `path` names the file open as `log` (same device and inode),
 // through whatever spelling or link.
 bool is_same_file(std::FILE* log, const std::string& path);
-// Creates or empties the CSV file, open for writing in text mode and
+// Creates the CSV file, or opens it to be written over from its start (on
+// Windows: emptied at once), open for writing in text mode and
 // unbuffered: the CSV writer hands it large blocks of its own, which a stream
 // buffer would only split in two (the whole buffers, then the rest copied and
 // kept back for the next block).
 std::FILE* create_csv(const std::string& path);
+// Cuts the CSV file where the rows written end (what an older, longer file
+// held after them); call once every row is flushed. False when the file
+// cannot be cut. The CSV file is then exactly the rows written.
+bool end_csv(std::FILE* file);
 
 // What tells one file from another: device and file number. Two paths, or
 // two open streams, with the same identity are the same file.

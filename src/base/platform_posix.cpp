@@ -11,6 +11,7 @@
 #include <cwchar>
 #include <csignal>
 #include <langinfo.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -81,9 +82,26 @@ bool is_same_file(std::FILE* log, const std::string& path) {
 }
 
 std::FILE* create_csv(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "w");
-  if (file != nullptr) std::setvbuf(file, nullptr, _IONBF, 0);
+  // Not emptied here: freeing the blocks of last run's export (users re-run
+  // the same command) costs more than the export itself. The rows are
+  // written over the old ones and end_csv cuts what is left after them.
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  std::FILE* file = fdopen(fd, "w");
+  if (file == nullptr) {
+    close(fd);
+    return nullptr;
+  }
+  std::setvbuf(file, nullptr, _IONBF, 0);
   return file;
+}
+
+bool end_csv(std::FILE* file) {
+  struct stat info {};
+  if (fstat(fileno(file), &info) != 0) return false;
+  if (!S_ISREG(info.st_mode)) return true;  // a device or a pipe has nothing left over
+  const off_t end = ftello(file);
+  return end >= 0 && (info.st_size <= end || ftruncate(fileno(file), end) == 0);
 }
 
 std::optional<FileIdentity> identity_of(std::FILE* file) {

@@ -163,6 +163,8 @@ std::optional<FileIdentity> identity_of_path(const std::string& path) {
   return identity;
 }
 
+bool end_csv(std::FILE*) { return true; }  // create_csv emptied the file
+
 std::FILE* create_report_file(const std::string& path) {
   std::FILE* file = _wfopen(to_wide(path, CP_UTF8).c_str(), L"wt");
   // A report is written in many small pieces: a large buffer makes few writes.
