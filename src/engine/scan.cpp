@@ -146,8 +146,7 @@ class Scanner {
     // Lines of the encoded layouts are verified but never reported.
     if (layout == kLayoutEncodedFields || layout == kLayoutEncodedBody) return ScanEnd::kEndOfLog;
 
-    RecordTokens tokens;
-    switch (select_record(record_, settings_.selection, settings_.window, tokens)) {
+    switch (select_record(record_, settings_.selection, settings_.window, tokens_)) {
       case Selection::kPassedOver:
         return ScanEnd::kEndOfLog;
       case Selection::kRejected:
@@ -156,9 +155,9 @@ class Scanner {
       case Selection::kSelected:
         break;
     }
-    const SelectedRecord selected{record_, log_version_, line_number_, tokens,
-                                  copy_notes_wanted_ ? &copy_notes_ : nullptr};
-    if (sink_.on_record(selected) == SinkAnswer::kStop) return ScanEnd::kStoppedBySink;
+    selected_.log_version = log_version_;
+    selected_.line_number = line_number_;
+    if (sink_.on_record(selected_) == SinkAnswer::kStop) return ScanEnd::kStoppedBySink;
     record_counter_ = wrapping_add(record_counter_, 1);
     return ScanEnd::kEndOfLog;
   }
@@ -189,6 +188,12 @@ class Scanner {
   LeadingGroup group_;
   UsageRecord record_;
   BodyCopyNotes copy_notes_;
+  // The selected record as the sink sees it, kept from record to record:
+  // the selection rewrites every token of a record it selects, and only the
+  // log version and line number change, so nothing is made anew per line.
+  RecordTokens tokens_;
+  SelectedRecord selected_{record_, kLogVersion0, 0, tokens_,
+                           copy_notes_wanted_ ? &copy_notes_ : nullptr};
   TokenMarks body_marks_;  // the marks body_marks_of makes
   std::array<char, kMaxReadChars + 1> work_{};  // the line being verified and parsed
 };

@@ -1,7 +1,7 @@
 // kdk-logwriter: writes signed usage logs for tests, examples and benchmarks.
 //   kdk-logwriter [-o OUT] DESCRIPTION
 //   kdk-logwriter --random --seed N --size BYTES [-o OUT] [--versions 0,2]
-//                 [--damage-percent P]
+//                 [--damage-percent P] [--session-lines N] [--short-lines]
 #include <charconv>
 #include <cstdio>
 #include <string>
@@ -17,7 +17,12 @@ namespace {
 constexpr const char* kUsage =
     "usage: kdk-logwriter [-o OUT] DESCRIPTION   (DESCRIPTION '-' reads standard input)\n"
     "       kdk-logwriter --random --seed N --size BYTES[K|M|G] [-o OUT]\n"
-    "                     [--versions 0,1,2] [--damage-percent P]\n";
+    "                     [--versions 0,1,2] [--damage-percent P]\n"
+    "                     [--session-lines N] [--short-lines]\n";
+
+// Each thread of the random log makes a whole session in memory: at this
+// bound, up to 1.5 million record lines, some 300 MB.
+constexpr unsigned long long kMostSessionLines = 1000000;
 
 bool read_file(const std::string& path, std::string* text) {
   std::FILE* file = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
@@ -84,6 +89,11 @@ int main(int argc, char** argv) {
     } else if (arg == "--damage-percent" && has_value && read_unsigned(args[++at], &number) &&
                number <= 100) {
       options.damage_percent = static_cast<unsigned>(number);
+    } else if (arg == "--session-lines" && has_value && read_unsigned(args[++at], &number) &&
+               number >= 1 && number <= kMostSessionLines) {
+      options.session_lines = static_cast<std::uint32_t>(number);
+    } else if (arg == "--short-lines") {
+      options.short_lines = true;
     } else if (arg == "--versions" && has_value && read_versions(args[++at], &options.versions)) {
     } else if (arg == "-h" || arg == "--help") {
       std::fputs(kUsage, stdout);

@@ -82,7 +82,9 @@ struct Catalogue {
   std::vector<Feature> features;
   std::vector<std::string> users, hosts, ttys, licence_ids;
 
-  explicit Catalogue(std::uint64_t seed) {
+  // Short lines take the short forms of the same texts, made from the same
+  // draws, so the rest of the log stays as it is.
+  Catalogue(std::uint64_t seed, bool short_lines) {
     Random random(seed);
     for (const std::string_view stem : kStems) {
       for (const std::string_view suffix : kSuffixes) {
@@ -101,13 +103,39 @@ struct Catalogue {
     }
     for (std::size_t at = 0; at < 160; ++at) {
       const std::string_view group = kGroups[at % kGroups.size()];
+      const std::string host_number = std::to_string(1000 + at * 7);
       users.push_back(std::string(kGivenNames[at % kGivenNames.size()]) +
                       std::to_string(at / kGivenNames.size() + 1));
-      hosts.push_back("ws-" + std::string(group) + "-" + std::to_string(1000 + at * 7) +
-                      ".build.emea.corp.korvane.example");
-      ttys.push_back("/dev/pts/" + std::to_string(at % 40));
-      licence_ids.push_back("lic-" + std::to_string(random.next() % 100000000000ull));
+      hosts.push_back(short_lines ? "ws" + host_number
+                                  : "ws-" + std::string(group) + "-" + host_number +
+                                        ".build.emea.corp.korvane.example");
+      ttys.push_back((short_lines ? "pts/" : "/dev/pts/") + std::to_string(at % 40));
+      const std::uint64_t licence = random.next();
+      licence_ids.push_back(
+          "lic-" + std::to_string(short_lines ? licence % 1000000ull : licence % 100000000000ull));
     }
+  }
+};
+
+// How many record lines a session has and how far apart sessions start.
+// Record lines come 1 to 30 seconds apart.
+struct SessionPlan {
+  // Sessions of 2,000 to 8,000 record lines start three days apart, up to
+  // half a day late.
+  std::uint32_t fewest_records = 2000;
+  std::uint32_t record_choices = 6000;        // records: fewest + below(choices)
+  std::uint32_t start_delay_choices = 43200;  // seconds
+  LogTime start_spacing = 3 * 86400;
+
+  explicit SessionPlan(std::uint32_t session_lines) {
+    if (session_lines == 0) return;
+    fewest_records = session_lines - session_lines / 2;
+    record_choices = 2 * (session_lines / 2) + 1;
+    start_delay_choices = 600;
+    // Room for the longest session and its shutdown, and no more: a log of
+    // short sessions stays within a few decades of stamps.
+    const LogTime most_records = fewest_records + record_choices - 1;
+    start_spacing = most_records * 30 + 120 + start_delay_choices;
   }
 };
 
@@ -116,15 +144,16 @@ struct Catalogue {
 // index, so sessions can be made in parallel and still give the same bytes.
 class SessionMaker {
  public:
-  SessionMaker(const Catalogue& catalogue, const RandomLogOptions& options, std::uint64_t index)
+  SessionMaker(const Catalogue& catalogue, const RandomLogOptions& options, const SessionPlan& plan,
+               std::uint64_t index)
       : catalogue_(catalogue),
         options_(options),
+        plan_(plan),
         random_(options.seed * 0x100000001B3ull + index + 1),
-        // Sessions start three days apart; no session runs longer.
-        clock_(1546300800 + static_cast<LogTime>(index) * 3 * 86400) {}
+        clock_(1546300800 + static_cast<LogTime>(index) * plan.start_spacing) {}
 
   std::string make(int session_number, int log_version) {
-    clock_ += random_.below(43200);
+    clock_ += random_.below(plan_.start_delay_choices);
     std::string startup = startup_text(session_number, log_version, clock_);
     std::uint32_t checksum = 0;
     if (log_version >= kLogVersion2) {
@@ -132,7 +161,7 @@ class SessionMaker {
       startup.append(" ").append(std::to_string(checksum));
     }
     signer_.open_session(log_version, checksum);
-    const std::uint32_t records = 2000 + random_.below(6000);
+    const std::uint32_t records = plan_.fewest_records + random_.below(plan_.record_choices);
     out_.reserve(std::size_t{records} * 240);
     emit(startup);
     const std::uint32_t switch_at = random_.percent(30) ? random_.below(records) : records;
@@ -233,6 +262,7 @@ class SessionMaker {
 
   const Catalogue& catalogue_;
   const RandomLogOptions& options_;
+  const SessionPlan& plan_;
   Random random_;
   LogTime clock_;
   SessionSigner signer_;
@@ -244,32 +274,40 @@ class SessionMaker {
 }  // namespace
 
 bool write_random_log(const RandomLogOptions& options, std::FILE* out, std::string* err) {
-  const Catalogue catalogue(options.seed);
+  const Catalogue catalogue(options.seed, options.short_lines);
+  const SessionPlan plan(options.session_lines);
   const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+  // Short sessions go to a worker some at a time, so that a thread's start
+  // weighs little against its work.
+  const std::uint64_t sessions_per_worker = std::max(1u, 2000 / plan.fewest_records);
   const int first_session = 1 + static_cast<int>(Random(options.seed).below(20));
-  std::vector<std::string> batch(workers);
+  std::vector<std::string> batch(workers * sessions_per_worker);
   std::uint64_t written = 0;
   std::uint64_t index = 0;
-  // Sessions are made a batch at a time, one per worker, and written in
-  // order; the log ends with the first session that reaches the size.
+  // Sessions are made a batch at a time, each worker a run of them, and
+  // written in order; the log ends with the first session that reaches the
+  // size.
   while (index == 0 || written < options.size_bytes) {
     std::vector<std::thread> threads;
     for (unsigned worker = 0; worker < workers; ++worker) {
-      const std::uint64_t session_index = index + worker;
-      threads.emplace_back([&, worker, session_index] {
-        const int log_version = options.versions[session_index % options.versions.size()];
-        batch[worker] = SessionMaker(catalogue, options, session_index)
-                            .make(first_session + static_cast<int>(session_index), log_version);
+      threads.emplace_back([&, worker] {
+        for (std::uint64_t at = worker * sessions_per_worker;
+             at < (worker + 1) * sessions_per_worker; ++at) {
+          const std::uint64_t session_index = index + at;
+          const int log_version = options.versions[session_index % options.versions.size()];
+          batch[at] = SessionMaker(catalogue, options, plan, session_index)
+                          .make(first_session + static_cast<int>(session_index), log_version);
+        }
       });
     }
     for (std::thread& thread : threads) thread.join();
-    for (unsigned worker = 0; worker < workers && (index == 0 || written < options.size_bytes);
-         ++worker, ++index) {
-      if (std::fwrite(batch[worker].data(), 1, batch[worker].size(), out) != batch[worker].size()) {
+    for (std::size_t at = 0; at < batch.size() && (index == 0 || written < options.size_bytes);
+         ++at, ++index) {
+      if (std::fwrite(batch[at].data(), 1, batch[at].size(), out) != batch[at].size()) {
         *err = "write failed";
         return false;
       }
-      written += batch[worker].size();
+      written += batch[at].size();
     }
   }
   if (std::fflush(out) != 0) {

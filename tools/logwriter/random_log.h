@@ -1,7 +1,7 @@
 // Large, realistic usage logs for benchmarks: several hundred feature keys,
 // every status group, mostly layouts 1 and 2, sessions of some thousand
-// record lines, written through one large buffer. The same options always
-// give the same bytes.
+// record lines (or of about as many as asked), written through one large
+// buffer. The same options always give the same bytes.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +20,12 @@ struct RandomLogOptions {
   // Share of record lines damaged: left out, altered, altered and re-signed
   // or swapped with the next line.
   unsigned damage_percent = 0;
+  // Record lines per session, about: each session draws from N - N/2 to
+  // N + N/2. 0: 2,000 to 8,000, the sessions of a long-running server.
+  std::uint32_t session_lines = 0;
+  // Short text fields (host "ws1714", terminal "pts/22", licence id of six
+  // digits): record lines of about 150 characters instead of about 200.
+  bool short_lines = false;
 };
 
 // Writes the log to `out`. Returns false and fills `err` when writing fails.
