@@ -371,14 +371,6 @@ const BadInput kBadInputs[] = {
 
 void PrintTo(const BadInput& row, std::ostream* out) { *out << row.name; }
 
-std::string replace_all(std::string text, const std::string& from, const std::string& to) {
-  for (std::size_t at = text.find(from); at != std::string::npos;
-       at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
-  }
-  return text;
-}
-
 ProcessResult run_tool(const Invocation& run) {
   std::vector<std::string> argv{KDK_USAGE_BIN};
   argv.insert(argv.end(), run.args.begin(), run.args.end());

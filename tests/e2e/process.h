@@ -23,4 +23,9 @@ std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);
 bool file_exists(const std::string& path);
 
+// The text's lines without their line feeds.
+std::vector<std::string> lines_of(const std::string& text);
+// Every `from` in `text` replaced by `to`, left to right, never in what was put in.
+std::string replace_all(std::string text, const std::string& from, const std::string& to);
+
 }  // namespace kdk::e2e
