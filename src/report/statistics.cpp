@@ -56,6 +56,30 @@ void create_entry(FeatureEntry& entry, const UsageRecord& record) {
   if (is_issue_status(status) && !is_server(record)) entry.capacity_flag = record.capacity_flag;
 }
 
+// What the first record of a key adds to an entry that already exists,
+// beyond what it added when it created the entry.
+void add_first_record_rest(FeatureEntry& entry, std::uint32_t status, std::uint32_t tokens) {
+  if (status == kStatusDeniedOther) entry.denied4_count += 1;
+  if (status == kStatusQueueGranted) entry.queue_granted_count += 1;
+  if (status == kStatusTokenIssue)
+    entry.tokens_issued = saturating_add_tokens(entry.tokens_issued, tokens);
+}
+
+void add_counts(FeatureEntry& into, const FeatureEntry& from) {
+  into.issued_count += from.issued_count;
+  into.denied1_count += from.denied1_count;
+  into.duration_min = std::min(into.duration_min, from.duration_min);
+  into.duration_max = std::max(into.duration_max, from.duration_max);
+  into.duration_count += from.duration_count;
+  into.duration_sum = static_cast<std::int64_t>(static_cast<std::uint64_t>(into.duration_sum) +
+                                                static_cast<std::uint64_t>(from.duration_sum));
+  into.queued_count += from.queued_count;
+  into.denied4_count += from.denied4_count;
+  into.queue_granted_count += from.queue_granted_count;
+  into.tokens_issued = saturating_add_tokens(into.tokens_issued, from.tokens_issued);
+  into.capacity_issued += from.capacity_issued;
+}
+
 }  // namespace
 
 void count_in_entry(FeatureEntry& entry, const UsageRecord& record, bool creates_entry) {
@@ -64,6 +88,12 @@ void count_in_entry(FeatureEntry& entry, const UsageRecord& record, bool creates
   } else {
     update_entry(entry, record);
   }
+}
+
+void add_later_entry(FeatureEntry& entry, const FeatureEntry& later, std::uint32_t first_status,
+                     std::uint32_t first_token_count) {
+  add_first_record_rest(entry, first_status, first_token_count);
+  add_counts(entry, later);
 }
 
 std::uint32_t saturating_add_tokens(std::uint32_t total, std::uint32_t tokens) {

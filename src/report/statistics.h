@@ -70,6 +70,13 @@ class StatisticsTable {
 // duration or a queue, and sets the capacity flag (or nothing ever does).
 void count_in_entry(FeatureEntry& entry, const UsageRecord& record, bool creates_entry);
 
+// Adds `later`, the same key's entry counted from a later log, to `entry`,
+// as if one table had counted both logs in turn: the record that created
+// `later` (status `first_status`, `first_token_count` tokens) then counts all
+// that a record adds to an entry that exists.
+void add_later_entry(FeatureEntry& entry, const FeatureEntry& later, std::uint32_t first_status,
+                     std::uint32_t first_token_count);
+
 // Adds a token count without passing the ceiling; once there it stays.
 std::uint32_t saturating_add_tokens(std::uint32_t total, std::uint32_t tokens);
 

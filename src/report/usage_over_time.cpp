@@ -35,30 +35,6 @@ std::uint64_t counted_seconds(std::int64_t end, std::int64_t duration) {
   return static_cast<std::uint64_t>(std::min({duration, kMaxUseSeconds, end}));
 }
 
-// What the first record of a key adds to an entry that already exists,
-// beyond what it added when it created the entry.
-void add_first_record_rest(FeatureEntry& entry, std::uint32_t status, std::uint32_t tokens) {
-  if (status == kStatusDeniedOther) entry.denied4_count += 1;
-  if (status == kStatusQueueGranted) entry.queue_granted_count += 1;
-  if (status == kStatusTokenIssue)
-    entry.tokens_issued = saturating_add_tokens(entry.tokens_issued, tokens);
-}
-
-void add_entry(FeatureEntry& into, const FeatureEntry& from) {
-  into.issued_count += from.issued_count;
-  into.denied1_count += from.denied1_count;
-  into.duration_min = std::min(into.duration_min, from.duration_min);
-  into.duration_max = std::max(into.duration_max, from.duration_max);
-  into.duration_count += from.duration_count;
-  into.duration_sum = static_cast<std::int64_t>(static_cast<std::uint64_t>(into.duration_sum) +
-                                                static_cast<std::uint64_t>(from.duration_sum));
-  into.queued_count += from.queued_count;
-  into.denied4_count += from.denied4_count;
-  into.queue_granted_count += from.queue_granted_count;
-  into.tokens_issued = saturating_add_tokens(into.tokens_issued, from.tokens_issued);
-  into.capacity_issued += from.capacity_issued;
-}
-
 }  // namespace
 
 Capacity capacity_of_key(std::string_view feature_key) {
@@ -197,8 +173,8 @@ void UsageReport::add_log_features(LogUsage& log) {
       continue;
     }
     FeatureUsage& into = *features_[number];
-    add_first_record_rest(into.summary, feature->first_status, feature->first_token_count);
-    add_entry(into.summary, feature->summary);
+    add_later_entry(into.summary, feature->summary, feature->first_status,
+                    feature->first_token_count);
     into.timeline.merge(std::move(feature->timeline));
     into.denials += feature->denials;
     into.issued += feature->issued;
