@@ -104,8 +104,9 @@ void write_log(JsonWriter& json, const LogUsage& log) {
   json.raw("]}");
 }
 
-void write_feature(JsonWriter& json, FeatureUsage& feature) {
-  const TimelineFigures figures = feature.timeline.figures();
+// The feature's fields up to its daily figures (the opening "{" included).
+void write_feature_totals(JsonWriter& json, const FeatureUsage& feature,
+                          const TimelineFigures& figures) {
   json.raw("{");
   json.field("key", json_string(feature.key), true);
   json.field("name", json_string(feature.name));
@@ -123,6 +124,11 @@ void write_feature(JsonWriter& json, FeatureUsage& feature) {
   json.field("denials", std::to_string(feature.denials));
   json.field("issued", std::to_string(feature.issued));
   json.field("queued", std::to_string(feature.queued));
+}
+
+void write_feature(JsonWriter& json, FeatureUsage& feature) {
+  const TimelineFigures figures = feature.timeline.figures();
+  write_feature_totals(json, feature, figures);
   json.field("daily", "[");
   std::string item;
   for (std::size_t i = 0; i < figures.daily.size(); ++i) {
@@ -180,10 +186,10 @@ std::string json_string(std::string_view text) {
       .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-void write_report_json(Output& out, std::string_view tool_version, const ReportSelection& selection,
-                       const std::vector<LogUsage>& logs, UsageReport& report) {
+void write_report_heading_fields(Output& out, std::string_view tool_version,
+                                 const ReportSelection& selection,
+                                 const std::vector<LogUsage>& logs) {
   JsonWriter json(out);
-  json.raw("{");
   json.field("tool", "\"kdk-report\"", true);
   json.field("version", json_string(tool_version));
   json.field("selection", "{");
@@ -207,6 +213,19 @@ void write_report_json(Output& out, std::string_view tool_version, const ReportS
     write_log(json, logs[i]);
   }
   json.raw("]");
+}
+
+void write_feature_totals_fields(Output& out, const FeatureUsage& feature,
+                                 const TimelineFigures& figures) {
+  JsonWriter json(out);
+  write_feature_totals(json, feature, figures);
+}
+
+void write_report_json(Output& out, std::string_view tool_version, const ReportSelection& selection,
+                       const std::vector<LogUsage>& logs, UsageReport& report) {
+  JsonWriter json(out);
+  json.raw("{");
+  write_report_heading_fields(out, tool_version, selection, logs);
   json.field("features", "[");
   for (std::size_t i = 0; i < report.features().size(); ++i) {
     if (i > 0) json.raw(",");

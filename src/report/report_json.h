@@ -24,6 +24,18 @@ struct ReportSelection {
 void write_report_json(Output& out, std::string_view tool_version, const ReportSelection& selection,
                        const std::vector<LogUsage>& logs, UsageReport& report);
 
+// The report's fields before "features" (tool, version, selection, period,
+// logs), for a writer of another view of the same report: written after the
+// object's "{", with no comma before the first.
+void write_report_heading_fields(Output& out, std::string_view tool_version,
+                                 const ReportSelection& selection,
+                                 const std::vector<LogUsage>& logs);
+
+// A feature's "{" and its fields from "key" to "queued", as the report
+// writes them; the caller adds its other fields and the closing "}".
+void write_feature_totals_fields(Output& out, const FeatureUsage& feature,
+                                 const TimelineFigures& figures);
+
 // A text as a JSON string, invalid UTF-8 bytes as U+FFFD.
 std::string json_string(std::string_view text);
 
