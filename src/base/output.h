@@ -36,6 +36,8 @@ class StringOutput final : public Output {
  public:
   void write(std::string_view text) override { text_.append(text); }
   const std::string& text() const { return text_; }
+  // Hands the text over; the output is empty after.
+  std::string take() { return std::move(text_); }
 
  private:
   std::string text_;

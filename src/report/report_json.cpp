@@ -1,9 +1,12 @@
 #include "report/report_json.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "base/ordered_work.h"
 #include "report/stamp_time.h"
 #include "report/summary.h"
 
@@ -22,6 +25,45 @@ std::string two_decimals(double value) {
 std::string optional_second(const std::optional<std::int64_t>& seconds) {
   return seconds ? json_string(iso_second(*seconds)) : "null";
 }
+
+// JSON text built in one growing buffer, for the long arrays.
+class JsonText {
+ public:
+  void reserve(std::size_t bytes) { text_.reserve(bytes); }
+  void append(std::string_view piece) { text_.append(piece); }
+  void append_count(std::uint64_t value) {
+    char digits[24];
+    const auto written = std::to_chars(digits, digits + sizeof digits, value);
+    text_.append(digits, written.ptr);
+  }
+  // As nlohmann::json writes a double.
+  void append_double(double value) {
+    if (!std::isfinite(value)) {
+      text_.append("null");
+      return;
+    }
+    char digits[64];
+    text_.append(digits, nlohmann::detail::to_chars(digits, digits + sizeof digits, value));
+  }
+  void append_two_digits(int value) {
+    const char digits[2] = {static_cast<char>('0' + value / 10), static_cast<char>('0' + value % 10)};
+    text_.append(digits, 2);
+  }
+  // "YYYY-MM-DD"; the last date written is kept, as days and hours come in order.
+  void append_date(std::int64_t day) {
+    if (day != last_day_ || last_date_.empty()) {
+      last_date_ = iso_date(day);
+      last_day_ = day;
+    }
+    text_.append(last_date_);
+  }
+  std::string_view view() const { return text_; }
+
+ private:
+  std::string text_;
+  std::int64_t last_day_ = 0;
+  std::string last_date_;
+};
 
 class JsonWriter {
  public:
@@ -129,28 +171,42 @@ void write_feature_totals(JsonWriter& json, const FeatureUsage& feature,
 void write_feature(JsonWriter& json, FeatureUsage& feature) {
   const TimelineFigures figures = feature.timeline.figures();
   write_feature_totals(json, feature, figures);
-  json.field("daily", "[");
-  std::string item;
+  // The daily and hourly arrays hold most of a large report's bytes: written
+  // straight into one text, each date worked out once.
+  JsonText text;
+  // About the longest each item can be, so the text is not copied as it grows.
+  text.reserve(figures.daily.size() * 160 + figures.hourly_peak.size() * 50 + 64);
+  text.append(",\"daily\":[");
   for (std::size_t i = 0; i < figures.daily.size(); ++i) {
     const DailyUsage& day = figures.daily[i];
-    item = i == 0 ? "{\"date\":\"" : ",{\"date\":\"";
-    item += iso_date(day.day);
-    item += "\",\"peak_in_use\":" + std::to_string(day.peak_in_use);
-    item += ",\"licence_hours\":" + number(day.licence_hours());
-    item += ",\"denials\":" + std::to_string(day.denials);
-    item += ",\"issued\":" + std::to_string(day.issued);
-    item += ",\"queued\":" + std::to_string(day.queued) + "}";
-    json.raw(item);
+    text.append(i == 0 ? "{\"date\":\"" : ",{\"date\":\"");
+    text.append_date(day.day);
+    text.append("\",\"peak_in_use\":");
+    text.append_count(day.peak_in_use);
+    text.append(",\"licence_hours\":");
+    text.append_double(day.licence_hours());
+    text.append(",\"denials\":");
+    text.append_count(day.denials);
+    text.append(",\"issued\":");
+    text.append_count(day.issued);
+    text.append(",\"queued\":");
+    text.append_count(day.queued);
+    text.append("}");
   }
-  json.raw("]");
-  json.field("hourly_peak", "[");
+  text.append("],\"hourly_peak\":[");
   for (std::size_t i = 0; i < figures.hourly_peak.size(); ++i) {
-    item = i == 0 ? "{\"hour\":\"" : ",{\"hour\":\"";
-    item += iso_hour(figures.hourly_peak[i].hour);
-    item += "\",\"peak_in_use\":" + std::to_string(figures.hourly_peak[i].peak_in_use) + "}";
-    json.raw(item);
+    const HourlyPeak& hour = figures.hourly_peak[i];
+    text.append(i == 0 ? "{\"hour\":\"" : ",{\"hour\":\"");
+    // Hour numbers in a timeline are never negative.
+    text.append_date(hour.hour / 24);
+    text.append("T");
+    text.append_two_digits(static_cast<int>(hour.hour % 24));
+    text.append("\",\"peak_in_use\":");
+    text.append_count(hour.peak_in_use);
+    text.append("}");
   }
-  json.raw("]");
+  text.append("]");
+  json.raw(text.view());
   // Users with a figure, most licence hours first (then in order of appearance).
   std::vector<const UserUsage*> users;
   for (const UserUsage& user : feature.users) {
@@ -222,15 +278,28 @@ void write_feature_totals_fields(Output& out, const FeatureUsage& feature,
 }
 
 void write_report_json(Output& out, std::string_view tool_version, const ReportSelection& selection,
-                       const std::vector<LogUsage>& logs, UsageReport& report) {
+                       const std::vector<LogUsage>& logs, UsageReport& report,
+                       unsigned worker_threads) {
   JsonWriter json(out);
   json.raw("{");
   write_report_heading_fields(out, tool_version, selection, logs);
   json.field("features", "[");
-  for (std::size_t i = 0; i < report.features().size(); ++i) {
-    if (i > 0) json.raw(",");
-    write_feature(json, *report.features()[i]);
-  }
+  // A few features worked out ahead of the one being written: their JSON is
+  // held whole, so memory grows with the few largest features, not with all.
+  constexpr std::size_t kFeaturesAhead = 2;
+  std::vector<std::unique_ptr<FeatureUsage>>& features = report.features();
+  make_in_order(
+      features.size(), worker_threads, kFeaturesAhead,
+      [&features](std::size_t i) {
+        StringOutput text;
+        JsonWriter feature_json(text);
+        write_feature(feature_json, *features[i]);
+        return text.take();
+      },
+      [&json](std::size_t i, const std::string& text) {
+        if (i > 0) json.raw(",");
+        json.raw(text);
+      });
   json.raw("]}\n");
 }
 

@@ -20,9 +20,12 @@ struct ReportSelection {
 
 // Writes the report. Text from the logs is written byte for byte where it is
 // valid UTF-8, each invalid byte as U+FFFD. Works out each feature's figures
-// (see UsageTimeline::figures) as it writes them.
+// (see UsageTimeline::figures) as it writes them, on `worker_threads`
+// threads beside the calling one (none: all on the calling thread); the
+// bytes are the same either way.
 void write_report_json(Output& out, std::string_view tool_version, const ReportSelection& selection,
-                       const std::vector<LogUsage>& logs, UsageReport& report);
+                       const std::vector<LogUsage>& logs, UsageReport& report,
+                       unsigned worker_threads = 0);
 
 // The report's fields before "features" (tool, version, selection, period,
 // logs), for a writer of another view of the same report: written after the

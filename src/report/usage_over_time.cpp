@@ -57,9 +57,57 @@ UserUsage& FeatureUsage::user(std::uint32_t user_number, std::string_view name) 
   return users[place];
 }
 
-FeatureUsage& UsageOverTimeSink::feature_of(const UsageRecord& record, bool& created) {
+UserFigureTable::Figures& UserFigureTable::find_or_add(std::uint32_t feature_number,
+                                                       std::uint32_t user_number) {
+  if ((used_ + 1) * 2 > slots_.size()) grow();
+  const std::uint64_t pair = std::uint64_t{feature_number} << 32 | user_number;
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t slot = (pair * 0x9E3779B97F4A7C15u) >> 32 & mask;; slot = (slot + 1) & mask) {
+    Slot& entry = slots_[slot];
+    if (entry.pair == pair) return entry.figures;
+    if (entry.pair == kFree) {
+      entry.pair = pair;
+      entry.order = used_++;
+      return entry.figures;
+    }
+  }
+}
+
+void UserFigureTable::grow() {
+  std::vector<Slot> old = std::move(slots_);
+  slots_.assign(old.empty() ? 1024 : old.size() * 2, Slot{});
+  const std::size_t mask = slots_.size() - 1;
+  for (const Slot& entry : old) {
+    if (entry.pair == kFree) continue;
+    std::size_t slot = (entry.pair * 0x9E3779B97F4A7C15u) >> 32 & mask;
+    while (slots_[slot].pair != kFree) slot = (slot + 1) & mask;
+    slots_[slot] = entry;
+  }
+}
+
+void UserFigureTable::hand_to(LogUsage& log) {
+  std::vector<const Slot*> pairs;
+  pairs.reserve(used_);
+  for (const Slot& entry : slots_) {
+    if (entry.pair != kFree) pairs.push_back(&entry);
+  }
+  std::sort(pairs.begin(), pairs.end(), [](const Slot* a, const Slot* b) { return a->order < b->order; });
+  for (const Slot* entry : pairs) {
+    const auto user_number = static_cast<std::uint32_t>(entry->pair);
+    FeatureUsage& feature = *log.features[entry->pair >> 32];
+    UserUsage& user = feature.user(user_number, log.user_names.text(user_number));
+    user.licence_weight_seconds += entry->figures.licence_weight_seconds;
+    user.denials += entry->figures.denials;
+    user.issued += entry->figures.issued;
+  }
+  slots_ = std::vector<Slot>();
+  used_ = 0;
+}
+
+FeatureUsage& UsageOverTimeSink::feature_of(const UsageRecord& record, bool& created,
+                                            std::uint32_t& number) {
   const std::string_view key = record.feature_key;
-  const std::uint32_t number = log_.feature_keys.find_or_add(key, created);
+  number = log_.feature_keys.find_or_add(key, created);
   if (!created) return *log_.features[number];
   auto feature = std::make_unique<FeatureUsage>();
   feature->key = std::string(key);
@@ -81,7 +129,8 @@ SinkAnswer UsageOverTimeSink::on_record(const SelectedRecord& selected) {
   const UsageRecord& record = selected.record;
   ++log_.records;
   bool created = false;
-  FeatureUsage& feature = feature_of(record, created);
+  std::uint32_t feature_number = 0;
+  FeatureUsage& feature = feature_of(record, created, feature_number);
   count_in_entry(feature.summary, record, created);
 
   const StampParts& stamp = selected.tokens.stamp;
@@ -95,11 +144,11 @@ SinkAnswer UsageOverTimeSink::on_record(const SelectedRecord& selected) {
     ++log_.records_without_time;
   }
   const std::int64_t day = at ? *at / kSecondsPerDay : 0;
-  if (at) feature.timeline.note_day(day);
   // The user's number in the log, found once per record that needs it.
   bool added = false;
-  const auto user = [&]() -> UserUsage& {
-    return feature.user(log_.user_names.find_or_add(record.user_name, added), record.user_name);
+  const auto user = [&]() -> UserFigureTable::Figures& {
+    return user_figures_.find_or_add(feature_number,
+                                     log_.user_names.find_or_add(record.user_name, added));
   };
   const std::uint32_t status = record.status_code;
   const bool server = record.user_name == kServerUserName;
@@ -118,6 +167,9 @@ SinkAnswer UsageOverTimeSink::on_record(const SelectedRecord& selected) {
     const std::uint32_t weight = record.token_count == 0 ? 1 : record.token_count;
     feature.timeline.add_interval(*at, record.duration, weight);
     user().licence_weight_seconds.add_product(weight, counted_seconds(*at, record.duration));
+    feature.timeline.note_day(day);
+  } else if (at) {
+    feature.timeline.note_day(day);
   }
   return SinkAnswer::kGoOn;
 }
@@ -153,6 +205,7 @@ void UsageOverTimeSink::on_finding(const RaisedFinding& finding) {
 }
 
 void UsageOverTimeSink::on_scan_end(const ScanEnding& ending) {
+  user_figures_.hand_to(log_);
   log_.end = ending.end;
   log_.end_record_counter = ending.record_counter;
 }

@@ -87,6 +87,34 @@ struct LogUsage {
   TextTable user_names;  // every user of the log, numbered once
 };
 
+// Each feature's figures per user while one log is scanned, found by the
+// pair of numbers in one probe: a record finds its user's figures in one
+// place of memory, whatever the number of features and users. Then handed
+// to the features' user lists.
+class UserFigureTable {
+ public:
+  struct Figures {
+    WeightSeconds licence_weight_seconds;
+    std::uint64_t denials = 0;
+    std::uint64_t issued = 0;
+  };
+  Figures& find_or_add(std::uint32_t feature_number, std::uint32_t user_number);
+  // Appends every pair's figures to its feature's `users`, in the order the
+  // pairs first came; the table is empty after.
+  void hand_to(LogUsage& log);
+
+ private:
+  struct Slot {
+    std::uint64_t pair = kFree;  // feature number << 32 | user number
+    std::uint32_t order = 0;     // the pair's place among all pairs
+    Figures figures;
+  };
+  static constexpr std::uint64_t kFree = ~std::uint64_t{0};
+  void grow();
+  std::vector<Slot> slots_;
+  std::uint32_t used_ = 0;
+};
+
 // Fills a LogUsage from the records of one scan.
 class UsageOverTimeSink final : public RecordSink {
  public:
@@ -98,8 +126,9 @@ class UsageOverTimeSink final : public RecordSink {
   void on_scan_end(const ScanEnding& ending) override;
 
  private:
-  FeatureUsage& feature_of(const UsageRecord& record, bool& created);
+  FeatureUsage& feature_of(const UsageRecord& record, bool& created, std::uint32_t& number);
   LogUsage& log_;
+  UserFigureTable user_figures_;
 };
 
 // The features of several logs put together in log order, as if one
