@@ -57,12 +57,32 @@ UserUsage& FeatureUsage::user(std::uint32_t user_number, std::string_view name) 
   return users[place];
 }
 
+namespace {
+
+std::uint64_t pair_of(std::uint32_t feature_number, std::uint32_t user_number) {
+  return std::uint64_t{feature_number} << 32 | user_number;
+}
+
+std::size_t first_slot_of(std::uint64_t pair, std::size_t mask) {
+  return (pair * 0x9E3779B97F4A7C15u) >> 32 & mask;
+}
+
+}  // namespace
+
+void UserFigureTable::prefetch(std::uint32_t feature_number, std::uint32_t user_number) const {
+  if (slots_.empty()) return;
+  const std::size_t slot = first_slot_of(pair_of(feature_number, user_number), slots_.size() - 1);
+#if defined(__GNUC__)
+  __builtin_prefetch(&slots_[slot]);
+#endif
+}
+
 UserFigureTable::Figures& UserFigureTable::find_or_add(std::uint32_t feature_number,
                                                        std::uint32_t user_number) {
   if ((used_ + 1) * 2 > slots_.size()) grow();
-  const std::uint64_t pair = std::uint64_t{feature_number} << 32 | user_number;
+  const std::uint64_t pair = pair_of(feature_number, user_number);
   const std::size_t mask = slots_.size() - 1;
-  for (std::size_t slot = (pair * 0x9E3779B97F4A7C15u) >> 32 & mask;; slot = (slot + 1) & mask) {
+  for (std::size_t slot = first_slot_of(pair, mask);; slot = (slot + 1) & mask) {
     Slot& entry = slots_[slot];
     if (entry.pair == pair) return entry.figures;
     if (entry.pair == kFree) {
@@ -79,7 +99,7 @@ void UserFigureTable::grow() {
   const std::size_t mask = slots_.size() - 1;
   for (const Slot& entry : old) {
     if (entry.pair == kFree) continue;
-    std::size_t slot = (entry.pair * 0x9E3779B97F4A7C15u) >> 32 & mask;
+    std::size_t slot = first_slot_of(entry.pair, mask);
     while (slots_[slot].pair != kFree) slot = (slot + 1) & mask;
     slots_[slot] = entry;
   }
@@ -131,6 +151,20 @@ SinkAnswer UsageOverTimeSink::on_record(const SelectedRecord& selected) {
   bool created = false;
   std::uint32_t feature_number = 0;
   FeatureUsage& feature = feature_of(record, created, feature_number);
+
+  const std::uint32_t status = record.status_code;
+  const bool server = record.user_name == kServerUserName;
+  const bool denial = is_denial(status);
+  const bool issue = !server && is_issue_status(status);
+  const bool use = !server && is_duration_status(status) && record.duration > 0;
+  // The user's figures lie far apart in memory: their place is asked for
+  // first and read last, the record's other work in between.
+  std::uint32_t user_number = 0;
+  if (denial || issue || use) {
+    bool added = false;
+    user_number = log_.user_names.find_or_add(record.user_name, added);
+    user_figures_.prefetch(feature_number, user_number);
+  }
   count_in_entry(feature.summary, record, created);
 
   const StampParts& stamp = selected.tokens.stamp;
@@ -144,30 +178,23 @@ SinkAnswer UsageOverTimeSink::on_record(const SelectedRecord& selected) {
     ++log_.records_without_time;
   }
   const std::int64_t day = at ? *at / kSecondsPerDay : 0;
-  // The user's number in the log, found once per record that needs it.
-  bool added = false;
-  const auto user = [&]() -> UserFigureTable::Figures& {
-    return user_figures_.find_or_add(feature_number,
-                                     log_.user_names.find_or_add(record.user_name, added));
-  };
-  const std::uint32_t status = record.status_code;
-  const bool server = record.user_name == kServerUserName;
-  if (is_denial(status)) {
+  if (denial) {
     ++feature.denials;
-    ++user().denials;
     if (at) feature.timeline.count_denial(day);
-  } else if (is_issue_status(status) && !server) {
+    ++user_figures_.find_or_add(feature_number, user_number).denials;
+  } else if (issue) {
     ++feature.issued;
-    ++user().issued;
     if (at) feature.timeline.count_issue(day);
+    ++user_figures_.find_or_add(feature_number, user_number).issued;
   } else if (status == kStatusQueued && !server) {
     ++feature.queued;
     if (at) feature.timeline.count_queue(day);
-  } else if (is_duration_status(status) && !server && record.duration > 0 && at && *at > 0) {
+  } else if (use && at && *at > 0) {
     const std::uint32_t weight = record.token_count == 0 ? 1 : record.token_count;
     feature.timeline.add_interval(*at, record.duration, weight);
-    user().licence_weight_seconds.add_product(weight, counted_seconds(*at, record.duration));
     feature.timeline.note_day(day);
+    user_figures_.find_or_add(feature_number, user_number)
+        .licence_weight_seconds.add_product(weight, counted_seconds(*at, record.duration));
   } else if (at) {
     feature.timeline.note_day(day);
   }

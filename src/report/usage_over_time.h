@@ -99,6 +99,8 @@ class UserFigureTable {
     std::uint64_t issued = 0;
   };
   Figures& find_or_add(std::uint32_t feature_number, std::uint32_t user_number);
+  // Starts bringing the pair's place into the cache, to be found soon.
+  void prefetch(std::uint32_t feature_number, std::uint32_t user_number) const;
   // Appends every pair's figures to its feature's `users`, in the order the
   // pairs first came; the table is empty after.
   void hand_to(LogUsage& log);
