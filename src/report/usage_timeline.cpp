@@ -329,7 +329,12 @@ void UsageTimeline::count_issue(std::int64_t day) { count(day, &DayCount::issued
 void UsageTimeline::count_queue(std::int64_t day) { count(day, &DayCount::queued); }
 void UsageTimeline::note_day(std::int64_t day) { count(day, nullptr); }
 
-void UsageTimeline::count(std::int64_t day, std::uint32_t DayCount::*kind) {
+void UsageTimeline::count(std::int64_t day_number, std::uint32_t DayCount::*kind) {
+  if (day_number < std::numeric_limits<std::int32_t>::min() ||
+      day_number > std::numeric_limits<std::int32_t>::max()) {
+    return;
+  }
+  const auto day = static_cast<std::int32_t>(day_number);
   // A log runs forward in time: nearly every record lands on the last day.
   if (day_counts_.empty() || day_counts_.back().day < day) {
     day_counts_.push_back({day, 0, 0, 0});
@@ -338,7 +343,7 @@ void UsageTimeline::count(std::int64_t day, std::uint32_t DayCount::*kind) {
   }
   const auto known = std::lower_bound(
       day_counts_.begin(), day_counts_.end(), day,
-      [](const DayCount& counts, std::int64_t wanted) { return counts.day < wanted; });
+      [](const DayCount& counts, std::int32_t wanted) { return counts.day < wanted; });
   if (known->day == day) {
     if (kind != nullptr) count_one((*known).*kind);
     return;

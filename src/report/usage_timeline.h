@@ -95,7 +95,8 @@ class UsageTimeline {
   // end_second >= 2^62 (no stamp comes near).
   void add_interval(std::int64_t end_second, std::int64_t duration_seconds, std::uint32_t weight);
 
-  // One record of that kind stamped on `day`, in any order of days.
+  // One record of that kind stamped on `day`, in any order of days. Days
+  // beyond +-2^31 (no stamp comes near) are not counted.
   void count_denial(std::int64_t day);
   void count_issue(std::int64_t day);
   void count_queue(std::int64_t day);
@@ -127,8 +128,9 @@ class UsageTimeline {
     std::uint32_t capacity = 0;
     std::int64_t base_end = 0;  // the end of the block's first use
   };
+  // 16 bytes: a key may have a count for every day of years of logs.
   struct DayCount {
-    std::int64_t day;
+    std::int32_t day;
     std::uint32_t denials;
     std::uint32_t issued;
     std::uint32_t queued;
