@@ -31,7 +31,7 @@ void print_report_table(Output& out, const std::vector<LogUsage>& logs, UsageRep
   out.print("%-32s %9s %6s %-19s %6s %12s %8s %8s %8s\n", "Feature", "Capacity", "Peak", "Peak at",
             "Use %", "Licence h", "Issued", "Denials", "Queued");
   for (const auto& feature : report.features()) {
-    const TimelineFigures figures = feature->timeline.figures();
+    const TimelineFigures figures = feature->timeline.figures(UsageTimeline::Detail::kTotals);
     std::string use = "-";
     if (feature->capacity.kind == Capacity::Kind::kNumber && feature->capacity.number > 0) {
       char text[32];

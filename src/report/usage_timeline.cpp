@@ -163,8 +163,9 @@ class MinHeap {
 // day's peak is the level it begins with or one right after a start in it.
 class UsageTimeline::Sweep {
  public:
-  Sweep(const std::vector<DayCount>& day_counts, TimelineFigures& figures)
-      : day_counts_(day_counts), figures_(figures) {}
+  // Without `by_day_and_hour` only the peak is worked out.
+  Sweep(const std::vector<DayCount>& day_counts, TimelineFigures& figures, bool by_day_and_hour)
+      : day_counts_(day_counts), figures_(figures), by_day_and_hour_(by_day_and_hour) {}
 
   // Uses must come in order of start; end > start, weight > 0.
   void start_use(const Use& use) {
@@ -182,6 +183,7 @@ class UsageTimeline::Sweep {
 
   void finish() {
     end_uses_until(std::numeric_limits<std::int64_t>::max());
+    if (!by_day_and_hour_) return;
     close_day();
     copy_count_days_before(std::numeric_limits<std::int64_t>::max());
   }
@@ -202,7 +204,7 @@ class UsageTimeline::Sweep {
 
   void advance_to(std::int64_t time) {
     if (time <= now_) return;
-    if (level_ > 0) book_level(now_, time);
+    if (level_ > 0 && by_day_and_hour_) book_level(now_, time);
     now_ = time;
   }
 
@@ -265,6 +267,7 @@ class UsageTimeline::Sweep {
 
   const std::vector<DayCount>& day_counts_;
   TimelineFigures& figures_;
+  bool by_day_and_hour_;
   MinHeap<ActiveEnd> active_ends_;  // the uses in progress at now_
   std::int64_t now_ = 0;
   std::uint64_t level_ = 0;
@@ -402,7 +405,7 @@ void UsageTimeline::merge(UsageTimeline&& later) {
   fold_late_day_counts();
 }
 
-TimelineFigures UsageTimeline::figures() {
+TimelineFigures UsageTimeline::figures(Detail detail) {
   fold_late_day_counts();
   TimelineFigures figures;
   figures.licence_weight_seconds = licence_weight_seconds_;
@@ -450,7 +453,7 @@ TimelineFigures UsageTimeline::figures() {
     if (block_size(block) > 0) cursors.push({start_at(block, 0), block, 0});
   }
 
-  Sweep sweep(day_counts_, figures);
+  Sweep sweep(day_counts_, figures, detail == Detail::kAll);
   while (!cursors.empty()) {
     BlockCursor cursor = cursors.pop();
     sweep.start_use(use_at(cursor));

@@ -112,7 +112,9 @@ class UsageTimeline {
   // The figures of everything fed so far. Sorts the stored intervals in place
   // but keeps them: the timeline may be fed again and asked again. Takes
   // O(n log n) time for n intervals, plus the days and hours it returns.
-  TimelineFigures figures();
+  // kTotals leaves `daily` and `hourly_peak` empty, and is faster.
+  enum class Detail { kAll, kTotals };
+  TimelineFigures figures(Detail detail = Detail::kAll);
 
   std::uint64_t interval_count() const { return interval_count_; }
   // Bytes allocated for the intervals, unused places included.

@@ -461,6 +461,10 @@ TEST(UsageTimeline, SweepMatchesSecondBySecondReference) {
     SCOPED_TRACE(::testing::Message() << "seed " << seed);
     expect_same_figures(figures, expected);
     EXPECT_EQ(sum_of_days(figures), figures.licence_weight_seconds);
+    TimelineFigures totals = expected;
+    totals.daily.clear();
+    totals.hourly_peak.clear();
+    expect_same_figures(logs[0].figures(UsageTimeline::Detail::kTotals), totals);
   }
 }
 
