@@ -144,18 +144,21 @@ test-browser:
 	mkdir -p "$(dir $(HOSTILE_LOG))"
 	set -e; for sample in small hostile; do \
 		cp tests/browser/samples/$$sample.json $(BROWSER_DIR)/; \
-		./$(BUILD_DIR)/tests/kdk_page_sample $(BROWSER_DIR)/$$sample.json $(BROWSER_DIR)/$$sample.html; \
+		$(BUILD_DIR)/tests/kdk_page_sample $(BROWSER_DIR)/$$sample.json $(BROWSER_DIR)/$$sample.html; \
 	done
 	node tests/browser/samples/make_large.mjs $(BROWSER_DIR)/large.json
-	./$(BUILD_DIR)/tests/kdk_page_sample $(BROWSER_DIR)/large.json $(BROWSER_DIR)/large.html
+	$(BUILD_DIR)/tests/kdk_page_sample $(BROWSER_DIR)/large.json $(BROWSER_DIR)/large.html
+	cp $(BROWSER_DIR)/large.json $(BROWSER_DIR)/large-coarse.json
+	$(BUILD_DIR)/tests/kdk_page_sample --point-budget 200000 $(BROWSER_DIR)/large-coarse.json \
+		$(BROWSER_DIR)/large-coarse.html
 	node tests/browser/make_many_keys.mjs $(BROWSER_DIR)/many-keys.txt
-	./$(BUILD_DIR)/tools/logwriter/kdk-logwriter -o $(BROWSER_DIR)/many-keys.log $(BROWSER_DIR)/many-keys.txt
-	./$(BUILD_DIR)/kdk-report -q --json $(BROWSER_DIR)/many-keys.json --html $(BROWSER_DIR)/many-keys.html \
+	$(BUILD_DIR)/tools/logwriter/kdk-logwriter -o $(BROWSER_DIR)/many-keys.log $(BROWSER_DIR)/many-keys.txt
+	$(BUILD_DIR)/kdk-report -q --json $(BROWSER_DIR)/many-keys.json --html $(BROWSER_DIR)/many-keys.html \
 		$(BROWSER_DIR)/many-keys.log
-	./$(BUILD_DIR)/tools/logwriter/kdk-logwriter -o "$(HOSTILE_LOG)" tests/browser/hostile_log.txt
-	./$(BUILD_DIR)/kdk-report -q --json $(BROWSER_DIR)/hostile-log.json --html $(BROWSER_DIR)/hostile-log.html \
+	$(BUILD_DIR)/tools/logwriter/kdk-logwriter -o "$(HOSTILE_LOG)" tests/browser/hostile_log.txt
+	$(BUILD_DIR)/kdk-report -q --json $(BROWSER_DIR)/hostile-log.json --html $(BROWSER_DIR)/hostile-log.html \
 		"$(HOSTILE_LOG)"
-	./$(BUILD_DIR)/kdk-report -q --json $(BROWSER_DIR)/example.json --html $(BROWSER_DIR)/example.html \
+	$(BUILD_DIR)/kdk-report -q --json $(BROWSER_DIR)/example.json --html $(BROWSER_DIR)/example.html \
 		examples/usage.log
 	node tests/browser/check_pages.mjs --screenshots $(BROWSER_DIR)/screenshots \
 		$(BROWSER_DIR)/*.html $(BROWSER_PAGES)

@@ -14,6 +14,7 @@
 #include "base/platform.h"
 #include "engine/scan.h"
 #include "engine/selection.h"
+#include "report/page_data.h"
 #include "report/report_json.h"
 #include "report/report_page.h"
 #include "report/report_table.h"
@@ -194,9 +195,11 @@ int run_kdk_report(std::span<const std::string_view> args, Output& out, Output& 
   }
 
   const ReportSelection shown{options.features, options.from, options.to};
+  const unsigned processors = std::thread::hardware_concurrency();
+  const unsigned json_threads = processors > 1 ? processors : 0;
   if (options.json_path) {
     const auto write = [&](Output& to) {
-      write_report_json(to, kProjectVersion, shown, logs, report);
+      write_report_json(to, kProjectVersion, shown, logs, report, json_threads);
     };
     if (*options.json_path == "-") {
       write(out);
@@ -206,8 +209,9 @@ int run_kdk_report(std::span<const std::string_view> args, Output& out, Output& 
   }
   if (options.html_path) {
     const auto write = [&](Output& to) {
-      write_report_page(
-          to, [&](Output& data) { write_report_json(data, kProjectVersion, shown, logs, report); });
+      write_report_page(to, [&](Output& data) {
+        write_report_page_data(data, kProjectVersion, shown, logs, report);
+      });
     };
     if (!write_report_file(*options.html_path, err, write)) return kReportBadInput;
   }

@@ -12,8 +12,8 @@
 
 namespace kdk {
 
-// Writes the whole page with REPORT_JSON (the object `kdk-report --json`
-// writes, UTF-8) as its data. The JSON goes in as inert data only: every
+// Writes the whole page with REPORT_JSON (the page's view of the report,
+// report/page_data.h, UTF-8) as its data. The JSON goes in as inert data only: every
 // '<', '>', '&', U+2028 and U+2029 in it is written as a JSON \u escape, so
 // no byte of it can end its <script type="application/json"> element or be
 // read as markup. Those characters occur only inside JSON strings, where the

@@ -4,7 +4,9 @@
 //
 // Pages may also be named in KDK_REPORT_PAGES (separated by white space), the
 // screenshot folder in KDK_SCREENSHOT_DIR. A PAGE.json beside PAGE.html is
-// the JSON the page must carry, byte for byte after parsing. Every page is
+// the --json report of the same logs: the page must carry its heading and
+// feature totals as they are, its top users, and its hourly and daily
+// figures (every one where the page is lossless; page_data_checks.mjs). Every page is
 // checked three times: as written, with its Content-Security-Policy switched
 // off (the page alone must keep log texts inert), and with CR LF line ends
 // (as a Windows text-mode write leaves it). Prints one line per check, the
@@ -16,6 +18,7 @@ import { tmpdir } from 'node:os';
 import { basename, join, resolve } from 'node:path';
 import { CHROMIUM, launchBrowser, openPage } from './browser.mjs';
 import { RAW_IN_DATA, cspSource, readPageFile } from './page_file.mjs';
+import { hasDenials, hasUse, headingDifferences, timelineDifferences, totalsDifferences, usersDifferences } from './page_data_checks.mjs';
 import {
   PAGE_TITLE,
   chartPaint,
@@ -88,10 +91,6 @@ function sectionSample(count) {
   return [...picked].sort((a, b) => a - b);
 }
 
-function hasHours(feature) {
-  return (feature.hourly_peak || []).some((point) => /^\d{4}-\d{2}-\d{2}T\d{2}$/.test(point.hour));
-}
-
 // --- Checks without a browser -----------------------------------------------
 
 function checkFile(name, file) {
@@ -101,7 +100,7 @@ function checkFile(name, file) {
       check(name + ': no raw ' + what + ' in the data block', !pattern.test(file.dataText));
     }
   }
-  if (file.sibling) checkEqual(name + ': the data equals ' + basename(file.siblingPath), file.report, file.sibling);
+  if (file.sibling && file.report) checkAgainstJson(name, file.report, file.sibling, basename(file.siblingPath));
   const policy = /^default-src 'none'; script-src ('sha256-[A-Za-z0-9+/]{43}='); style-src ('sha256-[A-Za-z0-9+/]{43}=')(;|$)/.exec(
     file.csp || ''
   );
@@ -110,6 +109,24 @@ function checkFile(name, file) {
     check(name + ': script hash matches the inline script', policy[1] === cspSource(file.scriptText));
     check(name + ': style hash matches the inline style', policy[2] === cspSource(file.styleText));
   }
+}
+
+// The page carries the JSON's heading and totals as they are and a compact
+// timeline per feature (page_data_checks.mjs).
+function checkAgainstJson(name, report, json, jsonName) {
+  const differences = (label, found) => check(name + ': ' + label, found.length === 0, found.slice(0, 5).join(' | '));
+  differences('heading (tool, version, selection, period, logs) equals ' + jsonName + "'s", headingDifferences(report, json));
+  differences('feature totals equal ' + jsonName + "'s", totalsDifferences(report, json));
+  differences('users shown are ' + jsonName + "'s top users", usersDifferences(report, json));
+  const timelines = timelineDifferences(report, json);
+  const count = (report.features || []).length;
+  differences(
+    'timelines match ' + jsonName + ' (' + timelines.lossless + ' of ' + count + ' features hour by hour, every hour)',
+    timelines.differences
+  );
+  // Pages of a test's own logs and samples are small enough to go in whole;
+  // a *-coarse page is written with a small budget on purpose.
+  if (!/-coarse\.html?$/i.test(name)) check(name + ': every feature without loss', timelines.lossless === count);
 }
 
 // --- Checks in the browser --------------------------------------------------
@@ -197,8 +214,7 @@ async function checkCharts(name, page, report) {
     }
     slowestOpen = Math.max(slowestOpen, Date.now() - started);
     const charts = await chartPaint(page, '#feature-' + index);
-    const denied = feature.denials > 0 || (feature.daily || []).some((day) => day.denials > 0);
-    const drawnWhen = { usage: hasHours(feature), heatmap: hasHours(feature), denials: denied };
+    const drawnWhen = { usage: hasUse(feature), heatmap: (feature.timeline || {}).hours_from !== undefined, denials: hasDenials(feature) };
     const wrong = charts.filter((chart) => {
       if (!drawnWhen[chart.kind]) return chart.note === null;
       const lineShows = chart.kind !== 'usage' || !(feature.peak_in_use > 0) || chart.blue > 20;

@@ -319,13 +319,16 @@
 
   // --- Feature sections -----------------------------------------------------
 
-  function addChart(parent, title, kind, draw, withReadout) {
+  // RESOLUTION, when given, says under the chart what it shows coarser than
+  // the data's hour or day.
+  function addChart(parent, title, kind, draw, withReadout, resolution) {
     parent.appendChild(element('h4', '', title));
     const box = element('div', 'chart-box');
     box.dataset.chart = kind;
     parent.appendChild(box);
     const readout = withReadout ? element('div', 'readout') : null;
     if (readout) parent.appendChild(readout);
+    if (resolution) parent.appendChild(element('p', 'note resolution', resolution));
     const redraw = draw(box, box.clientWidth || 640, readout);
     if (redraw) drawnCharts.push({ box, redraw, width: box.clientWidth });
   }
@@ -392,9 +395,32 @@
 
   function buildFeatureBody(body, feature, span) {
     body.appendChild(featureFigures(feature));
-    addChart(body, 'Licences in use (hourly peak)', 'usage', (box, width) => charts.usageChart(box, feature, span, width));
-    addChart(body, 'Peak in use by day and hour of day', 'heatmap', (box, width, readout) => charts.heatMap(box, feature, span, width, readout), true);
-    addChart(body, 'Denials per day', 'denials', (box, width) => charts.denialsChart(box, feature, span, width));
+    // Notes when the page carries the feature's older use in coarser steps.
+    const notes = charts.resolutionNotes(feature) || {};
+    addChart(
+      body,
+      notes.usage ? 'Licences in use (peak)' : 'Licences in use (hourly peak)',
+      'usage',
+      (box, width) => charts.usageChart(box, feature, span, width),
+      false,
+      notes.usage
+    );
+    addChart(
+      body,
+      'Peak in use by day and hour of day',
+      'heatmap',
+      (box, width, readout) => charts.heatMap(box, feature, span, width, readout),
+      true,
+      notes.heatmap
+    );
+    addChart(
+      body,
+      notes.denialsTitle || 'Denials per day',
+      'denials',
+      (box, width) => charts.denialsChart(box, feature, span, width),
+      false,
+      notes.denials
+    );
     body.appendChild(topUsers(feature));
   }
 

@@ -138,20 +138,98 @@ const kdkCharts = (function () {
     return ctx;
   }
 
-  function hourlyPoints(feature) {
-    const points = [];
-    for (const point of feature.hourly_peak || []) {
-      const hour = parseTime(point.hour);
-      if (hour !== null) points.push([hour, Number(point.peak_in_use) || 0]);
+  // --- A feature's use over time -------------------------------------------
+  //
+  // The page carries it as dense arrays (report/page_data.h): hourly peaks
+  // and denials per day from a start, and for a long report a coarse part
+  // before them: the highest peak and the denials per bucket of days, up to
+  // the window that goes in hour by hour. A missing hour or day is 0.
+
+  function numbers(value) {
+    return Array.isArray(value) ? value.map((n) => (isCount(n) ? n : 0)) : [];
+  }
+
+  function isCount(value) {
+    return typeof value === 'number' && Number.isFinite(value) && value > 0;
+  }
+
+  const timelines = new WeakMap();
+
+  function timelineOf(feature) {
+    if (timelines.has(feature)) return timelines.get(feature);
+    const t = feature.timeline && typeof feature.timeline === 'object' ? feature.timeline : {};
+    const timeline = {
+      coarse: null,
+      hoursFrom: parseTime(t.hours_from),
+      hourlyPeaks: numbers(t.hourly_peaks),
+      daysFrom: parseTime(t.days_from),
+      dailyDenials: numbers(t.daily_denials),
+    };
+    if (timeline.hoursFrom === null) timeline.hourlyPeaks = [];
+    if (timeline.daysFrom === null) timeline.dailyDenials = [];
+    const bucketDays = Number(t.bucket_days);
+    const bucketsFrom = parseTime(t.buckets_from);
+    const windowFrom = parseTime(t.window_from);
+    if (t.lossless === false && Number.isInteger(bucketDays) && bucketDays > 0 && bucketsFrom !== null && windowFrom !== null) {
+      timeline.coarse = {
+        days: bucketDays,
+        length: bucketDays * DAY,
+        from: bucketsFrom,
+        to: windowFrom,
+        peaks: numbers(t.bucket_peaks),
+        denials: numbers(t.bucket_denials),
+      };
     }
-    return points.sort((a, b) => a[0] - b[0]);
+    timelines.set(feature, timeline);
+    return timeline;
+  }
+
+  function hasDenials(feature) {
+    const timeline = timelineOf(feature);
+    return (
+      Number(feature.denials) > 0 ||
+      timeline.dailyDenials.some((n) => n > 0) ||
+      (timeline.coarse !== null && timeline.coarse.denials.some((n) => n > 0))
+    );
+  }
+
+  function bucketName(days) {
+    if (days === 1) return 'day';
+    if (days === 7) return 'week';
+    return days + ' days';
+  }
+
+  // What a feature's charts show coarser than the hour and the day, or null
+  // when they show every hour.
+  function resolutionNotes(feature) {
+    const coarse = timelineOf(feature).coarse;
+    if (!coarse) return null;
+    const per = bucketName(coarse.days);
+    const since = formatTime(coarse.to, 'date');
+    return {
+      usage: 'Highest peak per ' + per + ' before ' + since + ', hourly peaks from then on.',
+      heatmap: 'Hour by hour from ' + since + '; earlier use is shown per ' + per + ' above.',
+      denialsTitle: 'Denials per ' + per,
+    };
+  }
+
+  // The hourly peaks as [hour, peak] pairs, hours without use left out.
+  function hourlyPoints(timeline) {
+    const points = [];
+    timeline.hourlyPeaks.forEach((peak, i) => {
+      if (peak > 0) points.push([timeline.hoursFrom + i * HOUR, peak]);
+    });
+    return points;
   }
 
   // Hour-by-hour peaks over the report's span (and any listed hour outside
   // it), one hour more at the end so the last hour's step shows; an hour
-  // missing from the list had nothing in use.
+  // missing from the list had nothing in use. With a coarse part, its
+  // buckets come first and the hours of the window after them.
   function hourlySeries(feature, span) {
-    const points = hourlyPoints(feature);
+    const timeline = timelineOf(feature);
+    if (timeline.coarse) return coarseSeries(timeline, span);
+    const points = hourlyPoints(timeline);
     if (!points.length) return null;
     const first = Math.min(points[0][0], span.from === null ? Infinity : span.from);
     const last = Math.max(points[points.length - 1][0], span.to === null ? -Infinity : span.to - HOUR);
@@ -169,13 +247,54 @@ const kdkCharts = (function () {
     return { xs, ys };
   }
 
-  // Day starts of the feature's days with denials.
-  function denialDays(feature) {
-    const days = [];
-    for (const day of feature.daily || []) {
-      const start = parseTime(day.date);
-      if (start !== null && Number(day.denials) > 0) days.push(start);
+  function coarseSeries(timeline, span) {
+    const coarse = timeline.coarse;
+    if (!timeline.hourlyPeaks.length && !coarse.peaks.some((peak) => peak > 0)) return null;
+    const xs = [];
+    const ys = [];
+    coarse.peaks.forEach((peak, i) => {
+      const start = coarse.from + i * coarse.length;
+      if (start < coarse.to) {
+        xs.push(start);
+        ys.push(peak);
+      }
+    });
+    let end = coarse.to;
+    if (!timeline.hourlyPeaks.length || timeline.hoursFrom > coarse.to) {
+      xs.push(coarse.to);
+      ys.push(0);
     }
+    timeline.hourlyPeaks.forEach((peak, i) => {
+      xs.push(timeline.hoursFrom + i * HOUR);
+      ys.push(peak);
+      end = timeline.hoursFrom + (i + 1) * HOUR;
+    });
+    if (end > xs[xs.length - 1]) {
+      xs.push(end);
+      ys.push(0);
+    }
+    if (span.to !== null && span.to > end) {
+      xs.push(span.to);
+      ys.push(0);
+    }
+    return { xs, ys };
+  }
+
+  // [from, to) of the feature's days (or buckets of days) with denials.
+  function denialDays(feature) {
+    const timeline = timelineOf(feature);
+    const days = [];
+    const coarse = timeline.coarse;
+    if (coarse) {
+      coarse.denials.forEach((count, i) => {
+        const from = coarse.from + i * coarse.length;
+        if (count > 0) days.push([from, Math.min(from + coarse.length, coarse.to)]);
+      });
+    }
+    timeline.dailyDenials.forEach((count, i) => {
+      const from = timeline.daysFrom + i * DAY;
+      if (count > 0) days.push([from, from + DAY]);
+    });
     return days;
   }
 
@@ -185,9 +304,9 @@ const kdkCharts = (function () {
     const right = u.bbox.left + u.bbox.width;
     ctx.save();
     ctx.fillStyle = COLOR.denialBand;
-    for (const day of days) {
-      const from = Math.max(left, u.valToPos(day, 'x', true));
-      const to = Math.min(right, u.valToPos(day + DAY, 'x', true));
+    for (const [start, end] of days) {
+      const from = Math.max(left, u.valToPos(start, 'x', true));
+      const to = Math.min(right, u.valToPos(end, 'x', true));
       if (to > from) ctx.fillRect(from, u.bbox.top, to - from, u.bbox.height);
     }
     ctx.restore();
@@ -204,7 +323,7 @@ const kdkCharts = (function () {
     const series = hourlySeries(feature, span);
     if (!series) return note(box, 'Nothing was in use in this period.');
     const capacity = typeof feature.capacity === 'number' ? feature.capacity : null;
-    const top = Math.max(1, capacity || 0, ...series.ys);
+    const top = series.ys.reduce((most, peak) => Math.max(most, peak), Math.max(1, capacity || 0));
     const days = denialDays(feature);
     const data = [series.xs, series.ys];
     const seriesOptions = [
@@ -244,13 +363,13 @@ const kdkCharts = (function () {
     return (newWidth) => plot.setSize({ width: newWidth, height });
   }
 
-  // Denials of every day of the report's span and any day listed outside it.
+  // Denials of every day of the report's span and any day listed outside it;
+  // with a coarse part, denials per bucket over the whole span instead.
   function dailyDenials(feature, span) {
+    const timeline = timelineOf(feature);
+    if (timeline.coarse) return bucketDenials(timeline);
     const byDay = new Map();
-    for (const day of feature.daily || []) {
-      const start = parseTime(day.date);
-      if (start !== null) byDay.set(start, (byDay.get(start) || 0) + (Number(day.denials) || 0));
-    }
+    timeline.dailyDenials.forEach((count, i) => byDay.set(timeline.daysFrom + i * DAY, count));
     if (span.from !== null && span.to !== null && span.to - span.from <= MAX_DAYS * DAY) {
       for (let day = span.from; day < span.to; day += DAY) byDay.set(day, byDay.get(day) || 0);
     }
@@ -274,11 +393,25 @@ const kdkCharts = (function () {
     return { xs, ys, from: first, to: starts[starts.length - 1] + DAY };
   }
 
+  function bucketDenials(timeline) {
+    const coarse = timeline.coarse;
+    const counts = coarse.denials.slice();
+    timeline.dailyDenials.forEach((count, i) => {
+      const bucket = Math.floor((timeline.daysFrom + i * DAY - coarse.from) / coarse.length);
+      if (bucket >= 0 && bucket < MAX_DAYS) {
+        while (counts.length <= bucket) counts.push(0);
+        counts[bucket] += count;
+      }
+    });
+    const xs = counts.map((_, i) => coarse.from + i * coarse.length + coarse.length / 2);
+    return { xs, ys: counts, from: coarse.from, to: coarse.from + counts.length * coarse.length };
+  }
+
   function denialsChart(box, feature, span, width) {
-    if (!(Number(feature.denials) > 0) && !(feature.daily || []).some((day) => Number(day.denials) > 0)) {
-      return note(box, 'No denials in this period.');
-    }
+    if (!hasDenials(feature)) return note(box, 'No denials in this period.');
     const series = dailyDenials(feature, span);
+    if (!series.xs.length) return note(box, 'No denials in this period.');
+    const notes = resolutionNotes(feature);
     const height = 180;
     const plot = new uPlot(
       {
@@ -290,7 +423,7 @@ const kdkCharts = (function () {
           x: { time: true, range: () => [series.from, series.to] },
           y: { range: (u, min, max) => [0, Math.max(1, Math.ceil(max * 1.1))] },
         },
-        axes: [timeAxis(), countAxis('Denials per day')],
+        axes: [timeAxis(), countAxis(notes ? notes.denialsTitle : 'Denials per day')],
         series: [
           timeSeries('date'),
           {
@@ -312,11 +445,14 @@ const kdkCharts = (function () {
   }
 
   // Peak in use per day and hour of day over the report's span (and any
-  // listed hour outside it), from the hourly peaks.
+  // listed hour outside it), from the hourly peaks; with a coarse part, from
+  // the window's first day on.
   function hourGrid(feature, span) {
-    const points = hourlyPoints(feature);
+    const timeline = timelineOf(feature);
+    const points = hourlyPoints(timeline);
     if (!points.length) return null;
-    const first = Math.min(points[0][0], span.from === null ? Infinity : span.from);
+    const from = timeline.coarse ? timeline.coarse.to : span.from;
+    const first = Math.min(points[0][0], from === null ? Infinity : from);
     const last = Math.max(points[points.length - 1][0], span.to === null ? -Infinity : span.to - HOUR);
     const firstDay = Math.floor(first / DAY) * DAY;
     const dayCount = Math.floor(last / DAY) - firstDay / DAY + 1;
@@ -341,6 +477,8 @@ const kdkCharts = (function () {
 
   function heatMap(box, feature, span, width, readout) {
     const grid = hourGrid(feature, span);
+    const coarse = timelineOf(feature).coarse;
+    if (!grid && coarse) return note(box, 'Nothing was in use from ' + formatTime(coarse.to, 'date') + ' on.');
     if (!grid) return note(box, 'Nothing was in use in this period.');
     const capacity = typeof feature.capacity === 'number' && feature.capacity > 0 ? feature.capacity : null;
     const scaleTop = Math.max(1, capacity || grid.max);
@@ -521,5 +659,5 @@ const kdkCharts = (function () {
     return row.path + ', session ' + run.number + ': ' + formatTime(run.start) + ' to ' + end + ', ' + formatSpan(run.end - run.start);
   }
 
-  return { usageChart, denialsChart, heatMap, sessionTimeline, reportSpan, parseTime, formatSpan };
+  return { usageChart, denialsChart, heatMap, sessionTimeline, reportSpan, parseTime, formatSpan, resolutionNotes };
 })();

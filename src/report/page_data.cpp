@@ -1,0 +1,311 @@
+#include "report/page_data.h"
+
+#include <algorithm>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "report/stamp_time.h"
+
+namespace kdk {
+namespace {
+
+constexpr std::int64_t kHoursPerDay = 24;
+constexpr std::size_t kShownUsers = 10;
+// Written out in pieces of about this size: a long array never sits whole.
+constexpr std::size_t kWriteChunk = 1 << 16;
+
+// Days of a day number before FROM_DAY: the lossless view starts nowhere.
+constexpr std::int64_t kFromTheStart = std::numeric_limits<std::int64_t>::min() / 48;
+
+struct DenialDays {
+  bool any = false;
+  std::int64_t first = 0;
+  std::int64_t last = 0;
+};
+
+DenialDays denial_days(const TimelineFigures& figures, std::int64_t from_day) {
+  DenialDays days;
+  for (const DailyUsage& day : figures.daily) {
+    if (day.denials == 0 || day.day < from_day) continue;
+    if (!days.any) days.first = day.day;
+    days.any = true;
+    days.last = day.day;
+  }
+  return days;
+}
+
+// The fine part from FROM_DAY on.
+void fill_fine_part(PageTimeline& timeline, const TimelineFigures& figures, std::int64_t from_day) {
+  const auto in_window =
+      std::find_if(figures.hourly_peak.begin(), figures.hourly_peak.end(),
+                   [&](const HourlyPeak& peak) { return peak.hour / kHoursPerDay >= from_day; });
+  if (in_window != figures.hourly_peak.end()) {
+    timeline.hours_from = in_window->hour;
+    timeline.hourly_peaks.assign(
+        static_cast<std::size_t>(figures.hourly_peak.back().hour - in_window->hour + 1), 0);
+    for (auto peak = in_window; peak != figures.hourly_peak.end(); ++peak) {
+      std::uint64_t& value = timeline.hourly_peaks[peak->hour - timeline.hours_from];
+      value = std::max(value, peak->peak_in_use);
+    }
+  }
+  const DenialDays denials = denial_days(figures, from_day);
+  if (denials.any) {
+    timeline.days_from = denials.first;
+    timeline.daily_denials.assign(static_cast<std::size_t>(denials.last - denials.first + 1), 0);
+    for (const DailyUsage& day : figures.daily) {
+      if (day.day >= denials.first && day.day <= denials.last) {
+        timeline.daily_denials[day.day - denials.first] += day.denials;
+      }
+    }
+  }
+}
+
+// 1, 7, 28, 91, 364 days, then doubling.
+std::int64_t next_bucket_days(std::int64_t days) {
+  switch (days) {
+    case 1:
+      return 7;
+    case 7:
+      return 28;
+    case 28:
+      return 91;
+    case 91:
+      return 364;
+    default:
+      return days * 2;
+  }
+}
+
+class ChunkWriter {
+ public:
+  explicit ChunkWriter(Output& out) : out_(out) {}
+  ~ChunkWriter() { flush(); }
+  void add(std::string_view text) {
+    chunk_.append(text);
+    if (chunk_.size() >= kWriteChunk) flush();
+  }
+  void numbers(std::string_view key, const std::vector<std::uint64_t>& values) {
+    add(",\"");
+    add(key);
+    add("\":[");
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      if (i > 0) chunk_.push_back(',');
+      chunk_.append(std::to_string(values[i]));
+      if (chunk_.size() >= kWriteChunk) flush();
+    }
+    add("]");
+  }
+  void flush() {
+    out_.write(chunk_);
+    chunk_.clear();
+  }
+
+ private:
+  Output& out_;
+  std::string chunk_;
+};
+
+std::string number(double value) { return nlohmann::json(value).dump(); }
+
+// The users the report lists (see write_report_json), in its order, cut to
+// those the page shows.
+void write_page_users(Output& out, const FeatureUsage& feature) {
+  std::vector<const UserUsage*> users;
+  for (const UserUsage& user : feature.users) {
+    if (user.denials != 0 || user.issued != 0 || user.licence_weight_seconds != WeightSeconds{}) {
+      users.push_back(&user);
+    }
+  }
+  std::stable_sort(users.begin(), users.end(), [](const UserUsage* a, const UserUsage* b) {
+    return a->licence_weight_seconds.high != b->licence_weight_seconds.high
+               ? a->licence_weight_seconds.high > b->licence_weight_seconds.high
+               : a->licence_weight_seconds.low > b->licence_weight_seconds.low;
+  });
+  std::vector<UserFigures> figures;
+  figures.reserve(users.size());
+  for (const UserUsage* user : users) {
+    figures.push_back({user->licence_weight_seconds.hours(), static_cast<double>(user->denials)});
+  }
+  out.write(",\"users\":[");
+  bool first = true;
+  for (const std::size_t place : page_user_places(figures)) {
+    const UserUsage& user = *users[place];
+    std::string item = first ? "{\"user\":" : ",{\"user\":";
+    first = false;
+    item += json_string(user.user);
+    item += ",\"licence_hours\":" + number(user.licence_weight_seconds.hours());
+    item += ",\"denials\":" + std::to_string(user.denials);
+    item += ",\"issued\":" + std::to_string(user.issued) + "}";
+    out.write(item);
+  }
+  out.write("]");
+}
+
+}  // namespace
+
+std::size_t PageTimeline::points() const {
+  return bucket_peaks.size() + bucket_denials.size() + hourly_peaks.size() + daily_denials.size();
+}
+
+std::size_t lossless_points(const TimelineFigures& figures) {
+  std::size_t points = 0;
+  if (!figures.hourly_peak.empty()) {
+    points += static_cast<std::size_t>(figures.hourly_peak.back().hour -
+                                       figures.hourly_peak.front().hour + 1);
+  }
+  const DenialDays denials = denial_days(figures, kFromTheStart);
+  if (denials.any) points += static_cast<std::size_t>(denials.last - denials.first + 1);
+  return points;
+}
+
+PageTimeline page_timeline(const TimelineFigures& figures, std::size_t point_share) {
+  PageTimeline timeline;
+  const std::size_t share = std::max(point_share, kLeastPointShare);
+  if (lossless_points(figures) <= share) {
+    fill_fine_part(timeline, figures, kFromTheStart);
+    return timeline;
+  }
+  // Needing more points than the least share means there is a figure.
+  const DenialDays denials = denial_days(figures, kFromTheStart);
+  std::int64_t first_day = std::numeric_limits<std::int64_t>::max();
+  std::int64_t last_day = std::numeric_limits<std::int64_t>::min();
+  if (!figures.hourly_peak.empty()) {
+    first_day = figures.hourly_peak.front().hour / kHoursPerDay;
+    last_day = figures.hourly_peak.back().hour / kHoursPerDay;
+  }
+  if (denials.any) {
+    first_day = std::min(first_day, denials.first);
+    last_day = std::max(last_day, denials.last);
+  }
+  const std::size_t per_bucket = denials.any ? 2 : 1;
+  const std::size_t per_day = kHoursPerDay + (denials.any ? 1 : 0);
+  std::int64_t bucket_days = 1;
+  std::size_t coarse_points = 0;
+  for (;; bucket_days = next_bucket_days(bucket_days)) {
+    const auto buckets =
+        static_cast<std::size_t>(last_day / bucket_days - first_day / bucket_days + 1);
+    coarse_points = buckets * per_bucket;
+    if (2 * coarse_points <= share) break;
+  }
+  const std::size_t window_days = std::max<std::size_t>(1, (share - coarse_points) / per_day);
+  // The window starts after the first day: were it to cover every day, the
+  // figures would have fitted without loss.
+  timeline.window_from =
+      std::max(last_day - static_cast<std::int64_t>(window_days) + 1, first_day + 1);
+  timeline.bucket_days = bucket_days;
+  timeline.buckets_from = first_day / bucket_days * bucket_days;
+  const auto bucket_count = static_cast<std::size_t>(
+      (timeline.window_from - timeline.buckets_from + bucket_days - 1) / bucket_days);
+  timeline.bucket_peaks.assign(bucket_count, 0);
+  for (const HourlyPeak& peak : figures.hourly_peak) {
+    const std::int64_t day = peak.hour / kHoursPerDay;
+    if (day >= timeline.window_from) break;
+    std::uint64_t& value = timeline.bucket_peaks[(day - timeline.buckets_from) / bucket_days];
+    value = std::max(value, peak.peak_in_use);
+  }
+  if (denials.any) {
+    timeline.bucket_denials.assign(bucket_count, 0);
+    for (const DailyUsage& day : figures.daily) {
+      if (day.day >= timeline.window_from) break;
+      timeline.bucket_denials[(day.day - timeline.buckets_from) / bucket_days] += day.denials;
+    }
+  }
+  fill_fine_part(timeline, figures, timeline.window_from);
+  return timeline;
+}
+
+std::vector<std::size_t> point_shares(std::span<const std::size_t> needs, std::size_t budget) {
+  std::vector<std::size_t> shares(needs.begin(), needs.end());
+  std::size_t total = 0;
+  for (const std::size_t need : needs) total += need;
+  if (total <= budget) return shares;
+  // The ceiling: the small needs are met in full, the rest share what is left.
+  std::vector<std::size_t> sorted(needs.begin(), needs.end());
+  std::sort(sorted.begin(), sorted.end());
+  std::size_t left = budget;
+  std::size_t ceiling = 0;
+  for (std::size_t i = 0; i < sorted.size(); ++i) {
+    const std::size_t sharing = sorted.size() - i;
+    if (sorted[i] > left / sharing) {
+      ceiling = left / sharing;
+      break;
+    }
+    left -= sorted[i];
+  }
+  ceiling = std::max(ceiling, kLeastPointShare);
+  for (std::size_t& share : shares) share = std::min(share, ceiling);
+  return shares;
+}
+
+void write_page_timeline_field(Output& out, const PageTimeline& timeline) {
+  ChunkWriter json(out);
+  json.add(",\"timeline\":{\"lossless\":");
+  json.add(timeline.lossless() ? "true" : "false");
+  if (!timeline.lossless()) {
+    json.add(",\"bucket_days\":" + std::to_string(timeline.bucket_days));
+    json.add(",\"buckets_from\":\"" + iso_date(timeline.buckets_from) + "\"");
+    json.add(",\"window_from\":\"" + iso_date(timeline.window_from) + "\"");
+    json.numbers("bucket_peaks", timeline.bucket_peaks);
+    if (!timeline.bucket_denials.empty()) json.numbers("bucket_denials", timeline.bucket_denials);
+  }
+  if (!timeline.hourly_peaks.empty()) {
+    json.add(",\"hours_from\":\"" + iso_hour(timeline.hours_from) + "\"");
+    json.numbers("hourly_peaks", timeline.hourly_peaks);
+  }
+  if (!timeline.daily_denials.empty()) {
+    json.add(",\"days_from\":\"" + iso_date(timeline.days_from) + "\"");
+    json.numbers("daily_denials", timeline.daily_denials);
+  }
+  json.add("}");
+}
+
+std::vector<std::size_t> page_user_places(std::span<const UserFigures> users) {
+  std::vector<bool> shown(users.size(), false);
+  const auto mark_top = [&](double UserFigures::*figure) {
+    std::vector<std::size_t> places;
+    for (std::size_t i = 0; i < users.size(); ++i) {
+      if (users[i].*figure > 0) places.push_back(i);
+    }
+    std::stable_sort(places.begin(), places.end(), [&](std::size_t a, std::size_t b) {
+      return users[a].*figure > users[b].*figure;
+    });
+    for (std::size_t i = 0; i < places.size() && i < kShownUsers; ++i) shown[places[i]] = true;
+  };
+  mark_top(&UserFigures::licence_hours);
+  mark_top(&UserFigures::denials);
+  std::vector<std::size_t> places;
+  for (std::size_t i = 0; i < users.size(); ++i) {
+    if (shown[i]) places.push_back(i);
+  }
+  return places;
+}
+
+void write_report_page_data(Output& out, std::string_view tool_version,
+                            const ReportSelection& selection, const std::vector<LogUsage>& logs,
+                            UsageReport& report, std::size_t point_budget) {
+  out.write("{");
+  write_report_heading_fields(out, tool_version, selection, logs);
+  // Figures are worked out one feature at a time, twice, rather than held
+  // for all features at once: a report of years and thousands of features
+  // would not fit in memory.
+  std::vector<std::size_t> needs;
+  needs.reserve(report.features().size());
+  for (const auto& feature : report.features()) {
+    needs.push_back(lossless_points(feature->timeline.figures()));
+  }
+  const std::vector<std::size_t> shares = point_shares(needs, point_budget);
+  out.write(",\"features\":[");
+  for (std::size_t i = 0; i < report.features().size(); ++i) {
+    FeatureUsage& feature = *report.features()[i];
+    if (i > 0) out.write(",");
+    const TimelineFigures figures = feature.timeline.figures();
+    write_feature_totals_fields(out, feature, figures);
+    write_page_timeline_field(out, page_timeline(figures, shares[i]));
+    write_page_users(out, feature);
+    out.write("}");
+  }
+  out.write("]}\n");
+}
+
+}  // namespace kdk

@@ -1,0 +1,186 @@
+// What the page's data must hold, measured against PAGE.json (the --json
+// report of the same logs): the heading and every feature's totals as they
+// are, the users the page shows picked from the JSON's, and each feature's
+// timeline: every hourly peak and every day's denials where the page
+// carries them without loss; else the hours and days of its window as they
+// are and, per bucket before it, the highest hourly peak and the sum of the
+// denials. Each function returns a list of differences, empty when none.
+
+export const HEADING_FIELDS = ['tool', 'version', 'selection', 'period', 'logs'];
+export const TOTAL_FIELDS = [
+  'key',
+  'name',
+  'version',
+  'capacity',
+  'utilisation',
+  'summary',
+  'peak_in_use',
+  'peak_at',
+  'licence_hours',
+  'denials',
+  'issued',
+  'queued',
+];
+const TOP_USERS = 10;
+const HOUR = 3600;
+const DAY = 86400;
+
+function same(a, b) {
+  return JSON.stringify(a) === JSON.stringify(b);
+}
+
+// Object keys in one order, so that same() compares contents only.
+function sorted(value) {
+  if (Array.isArray(value)) return value.map(sorted);
+  if (value === null || typeof value !== 'object') return value;
+  return Object.fromEntries(
+    Object.keys(value)
+      .sort()
+      .map((key) => [key, sorted(value[key])])
+  );
+}
+
+function fieldDifferences(where, page, json, fields) {
+  const differences = [];
+  for (const field of fields) {
+    if (!same(sorted(page[field]), sorted(json[field]))) {
+      differences.push(where + field + ': ' + JSON.stringify(page[field]).slice(0, 120) + ' vs ' + JSON.stringify(json[field]).slice(0, 120));
+    }
+  }
+  return differences;
+}
+
+export function headingDifferences(page, json) {
+  return fieldDifferences('', page, json, HEADING_FIELDS);
+}
+
+export function totalsDifferences(page, json) {
+  const pageFeatures = page.features || [];
+  const jsonFeatures = json.features || [];
+  if (pageFeatures.length !== jsonFeatures.length) return ['features: ' + pageFeatures.length + ' vs ' + jsonFeatures.length];
+  return pageFeatures.flatMap((feature, i) => fieldDifferences('feature ' + i + ' ', feature, jsonFeatures[i], TOTAL_FIELDS));
+}
+
+function figure(user, key) {
+  return user && typeof user[key] === 'number' && Number.isFinite(user[key]) ? user[key] : 0;
+}
+
+// The JSON's users the page shows, in the JSON's order: the top ten by
+// licence hours and by denials, as the page ranks them.
+export function shownUsers(users) {
+  const list = Array.isArray(users) ? users : [];
+  const places = new Set();
+  for (const key of ['licence_hours', 'denials']) {
+    list
+      .map((user, place) => ({ user, place }))
+      .filter(({ user }) => figure(user, key) > 0)
+      .sort((a, b) => figure(b.user, key) - figure(a.user, key))
+      .slice(0, TOP_USERS)
+      .forEach(({ place }) => places.add(place));
+  }
+  return list.filter((_, place) => places.has(place));
+}
+
+export function usersDifferences(page, json) {
+  return (page.features || []).flatMap((feature, i) => {
+    const expected = shownUsers(((json.features || [])[i] || {}).users);
+    return same(sorted(feature.users), sorted(expected)) ? [] : ['feature ' + i + ' users'];
+  });
+}
+
+function parseTime(text) {
+  if (typeof text !== 'string') return null;
+  const m = /^(\d{4})-(\d{2})-(\d{2})(?:T(\d{2}))?$/.exec(text);
+  return m ? Date.UTC(+m[1], +m[2] - 1, +m[3], +(m[4] || 0)) / 1000 : null;
+}
+
+// time -> value of a dense array from FROM in steps of STEP, zeros left out.
+function denseMap(from, values, step) {
+  const map = new Map();
+  if (parseTime(from) === null) return map;
+  (values || []).forEach((value, i) => {
+    if (value !== 0) map.set(parseTime(from) + i * step, value);
+  });
+  return map;
+}
+
+// time -> value of the JSON's list, entries of one time put together as
+// the page did; zeros left out.
+function listMap(list, timeKey, valueKey, combine) {
+  const map = new Map();
+  for (const entry of Array.isArray(list) ? list : []) {
+    const time = parseTime(entry && entry[timeKey]);
+    const value = figure(entry, valueKey);
+    if (time === null || value === 0) continue;
+    map.set(time, map.has(time) ? combine(map.get(time), value) : value);
+  }
+  return map;
+}
+
+function mapDifferences(where, page, json) {
+  const differences = [];
+  for (const time of new Set([...page.keys(), ...json.keys()])) {
+    if (page.get(time) !== json.get(time)) {
+      differences.push(where + ' at ' + new Date(time * 1000).toISOString().slice(0, 13) + ': ' + page.get(time) + ' vs ' + json.get(time));
+      if (differences.length > 3) break;
+    }
+  }
+  return differences;
+}
+
+function only(map, keep) {
+  return new Map([...map].filter(([time]) => keep(time)));
+}
+
+export function timelineDifferences(page, json) {
+  const differences = [];
+  let lossless = 0;
+  (page.features || []).forEach((feature, i) => {
+    const t = feature.timeline || {};
+    const source = (json.features || [])[i] || {};
+    const hours = listMap(source.hourly_peak, 'hour', 'peak_in_use', Math.max);
+    const denials = listMap(source.daily, 'date', 'denials', (a, b) => a + b);
+    const pageHours = denseMap(t.hours_from, t.hourly_peaks, HOUR);
+    const pageDenials = denseMap(t.days_from, t.daily_denials, DAY);
+    const where = 'feature ' + i + ' ';
+    if (t.lossless === true) {
+      lossless++;
+      differences.push(...mapDifferences(where + 'hourly peak', pageHours, hours));
+      differences.push(...mapDifferences(where + 'denials', pageDenials, denials));
+      return;
+    }
+    const windowFrom = parseTime(t.window_from);
+    const bucketsFrom = parseTime(t.buckets_from);
+    const length = Number(t.bucket_days) * DAY;
+    if (t.lossless !== false || windowFrom === null || bucketsFrom === null || !(length > 0)) {
+      differences.push(where + 'has no timeline');
+      return;
+    }
+    differences.push(...mapDifferences(where + 'hourly peak', pageHours, only(hours, (time) => time >= windowFrom)));
+    differences.push(...mapDifferences(where + 'denials', pageDenials, only(denials, (time) => time >= windowFrom)));
+    const bucketOf = (time) => bucketsFrom + Math.floor((time - bucketsFrom) / length) * length;
+    const bucketPeaks = new Map();
+    for (const [time, peak] of only(hours, (time) => time < windowFrom)) {
+      bucketPeaks.set(bucketOf(time), Math.max(bucketPeaks.get(bucketOf(time)) || 0, peak));
+    }
+    const bucketDenials = new Map();
+    for (const [time, count] of only(denials, (time) => time < windowFrom)) {
+      bucketDenials.set(bucketOf(time), (bucketDenials.get(bucketOf(time)) || 0) + count);
+    }
+    differences.push(...mapDifferences(where + 'bucket peak', denseMap(t.buckets_from, t.bucket_peaks, length), bucketPeaks));
+    differences.push(...mapDifferences(where + 'bucket denials', denseMap(t.buckets_from, t.bucket_denials, length), bucketDenials));
+  });
+  return { differences, lossless };
+}
+
+// Whether the page draws a feature's use and its denials.
+export function hasUse(feature) {
+  const t = feature.timeline || {};
+  return (t.hourly_peaks || []).length > 0 || (t.bucket_peaks || []).some((peak) => peak > 0);
+}
+
+export function hasDenials(feature) {
+  const t = feature.timeline || {};
+  const some = (values) => (values || []).some((value) => value > 0);
+  return feature.denials > 0 || some(t.daily_denials) || some(t.bucket_denials);
+}

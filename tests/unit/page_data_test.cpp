@@ -1,0 +1,194 @@
+#include "report/page_data.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <numeric>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "report/stamp_time.h"
+
+namespace kdk {
+namespace {
+
+const std::int64_t kMarch4 = *parse_iso_date("2019-03-04");
+
+// Use at 09:00 to 11:59 of every DAY_STEP-th day of DAYS days from
+// 2019-03-04, the peak changing from hour to hour, and a denial on every
+// fifth day used when DENIALS.
+TimelineFigures working_days(std::int64_t days, std::int64_t day_step, bool denials) {
+  TimelineFigures figures;
+  for (std::int64_t day = kMarch4; day < kMarch4 + days; day += day_step) {
+    DailyUsage usage;
+    usage.day = day;
+    usage.denials = denials && (day - kMarch4) % 5 == 0 ? 2 : 0;
+    for (std::int64_t hour = 9; hour < 12; ++hour) {
+      const std::uint64_t peak = 1 + static_cast<std::uint64_t>((day * 7 + hour) % 13);
+      figures.hourly_peak.push_back({day * 24 + hour, peak});
+      usage.peak_in_use = std::max(usage.peak_in_use, peak);
+    }
+    figures.daily.push_back(usage);
+  }
+  return figures;
+}
+
+std::uint64_t denial_total(const std::vector<std::uint64_t>& counts) {
+  return std::accumulate(counts.begin(), counts.end(), std::uint64_t{0});
+}
+
+struct ReductionCase {
+  const char* what;
+  std::int64_t days;
+  std::int64_t day_step;
+  bool denials;
+  std::size_t share;
+  std::int64_t bucket_days;  // 0: lossless
+};
+
+void PrintTo(const ReductionCase& c, std::ostream* out) { *out << c.what; }
+
+class PageTimelineTest : public testing::TestWithParam<ReductionCase> {};
+
+TEST_P(PageTimelineTest, KeepsEveryPeakAndDenialWithinItsShare) {
+  const ReductionCase& c = GetParam();
+  const TimelineFigures figures = working_days(c.days, c.day_step, c.denials);
+  const PageTimeline timeline = page_timeline(figures, c.share);
+  EXPECT_EQ(timeline.bucket_days, c.bucket_days);
+  EXPECT_LE(timeline.points(), std::max(c.share, kLeastPointShare));
+  EXPECT_EQ(timeline.lossless(), lossless_points(figures) <= std::max(c.share, kLeastPointShare));
+
+  // Every hour from the window on as it is; before it, each bucket holds the
+  // highest peak of its hours.
+  const std::int64_t window_hour = timeline.lossless() ? 0 : timeline.window_from * 24;
+  std::vector<std::uint64_t> expected_buckets(timeline.bucket_peaks.size(), 0);
+  std::uint64_t denials_before_window = 0;
+  for (const HourlyPeak& peak : figures.hourly_peak) {
+    if (peak.hour >= window_hour) {
+      const std::int64_t place = peak.hour - timeline.hours_from;
+      ASSERT_GE(place, 0);
+      ASSERT_LT(place, static_cast<std::int64_t>(timeline.hourly_peaks.size()));
+      EXPECT_EQ(timeline.hourly_peaks[place], peak.peak_in_use);
+    } else {
+      std::uint64_t& bucket =
+          expected_buckets[(peak.hour / 24 - timeline.buckets_from) / timeline.bucket_days];
+      bucket = std::max(bucket, peak.peak_in_use);
+    }
+  }
+  EXPECT_EQ(timeline.bucket_peaks, expected_buckets);
+  std::uint64_t peaks_in_hours = 0;
+  for (const std::uint64_t peak : timeline.hourly_peaks) peaks_in_hours += peak != 0;
+  std::uint64_t hours_in_window = 0;
+  for (const HourlyPeak& peak : figures.hourly_peak) hours_in_window += peak.hour >= window_hour;
+  EXPECT_EQ(peaks_in_hours, hours_in_window) << "an hour the figures lack is 0";
+
+  std::uint64_t denials = 0;
+  for (const DailyUsage& day : figures.daily) {
+    denials += day.denials;
+    if (!timeline.lossless() && day.day < timeline.window_from)
+      denials_before_window += day.denials;
+  }
+  EXPECT_EQ(denial_total(timeline.bucket_denials), denials_before_window);
+  EXPECT_EQ(denial_total(timeline.bucket_denials) + denial_total(timeline.daily_denials), denials);
+  if (!c.denials) {
+    EXPECT_TRUE(timeline.bucket_denials.empty());
+    EXPECT_TRUE(timeline.daily_denials.empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PageTimelineTest,
+                         testing::Values(
+                             // A few days fit hour by hour, every gap hour written as 0.
+                             ReductionCase{"three days", 3, 1, true, 1000, 0},
+                             // A share below the least is raised to it: still lossless.
+                             ReductionCase{"least share", 3, 1, true, 10, 0},
+                             // Two years in 2,000 points: a day per bucket before a 39-day window.
+                             ReductionCase{"two years, daily", 730, 1, false, 2000, 1},
+                             // The same in 1,000: days would take more than half, weeks do not.
+                             ReductionCase{"two years, weekly", 730, 1, false, 1000, 7},
+                             // The bench log's shape: 8.5 years, 360 features in 800,000 points.
+                             ReductionCase{"8.5 years with denials", 3100, 1, true, 2222, 7},
+                             ReductionCase{"8.5 years, small share", 3100, 1, true, 500, 28},
+                             // Use now and then over ten years in the least share.
+                             ReductionCase{"ten years, least share", 3650, 3, false, 100, 91},
+                             // Over two thousand years buckets grow past a year.
+                             ReductionCase{"far apart", 800000, 400000, false, 100, 11648}),
+                         [](const testing::TestParamInfo<ReductionCase>& info) {
+                           std::string name = info.param.what;
+                           std::replace_if(
+                               name.begin(), name.end(), [](char c) { return !std::isalnum(c); },
+                               '_');
+                           return name;
+                         });
+
+TEST(PageTimeline, LosslessViewIsDenseFromTheFirstFigure) {
+  TimelineFigures figures;
+  figures.hourly_peak = {{kMarch4 * 24 + 8, 2}, {kMarch4 * 24 + 11, 5}};
+  figures.daily.resize(2);
+  figures.daily[0].day = kMarch4;
+  figures.daily[1].day = kMarch4 + 1;
+  figures.daily[1].denials = 3;
+  const PageTimeline timeline = page_timeline(figures, 1000);
+  StringOutput out;
+  write_page_timeline_field(out, timeline);
+  EXPECT_EQ(out.text(),
+            ",\"timeline\":{\"lossless\":true,\"hours_from\":\"2019-03-04T08\","
+            "\"hourly_peaks\":[2,0,0,5],\"days_from\":\"2019-03-05\",\"daily_denials\":[3]}");
+}
+
+TEST(PageTimeline, CoarseViewNamesItsBucketsAndWindow) {
+  const PageTimeline timeline = page_timeline(working_days(730, 1, false), 1000);
+  StringOutput out;
+  write_page_timeline_field(out, timeline);
+  // 2019-03-04 is a Monday: weekly buckets start there.
+  EXPECT_EQ(out.text().rfind(",\"timeline\":{\"lossless\":false,\"bucket_days\":7,"
+                             "\"buckets_from\":\"2019-03-04\",\"window_from\":\"2021-01-",
+                             0),
+            0u)
+      << out.text().substr(0, 200);
+}
+
+TEST(PageTimeline, NoFiguresNoArrays) {
+  const PageTimeline timeline = page_timeline(TimelineFigures{}, 1000);
+  EXPECT_TRUE(timeline.lossless());
+  EXPECT_EQ(timeline.points(), 0u);
+}
+
+TEST(PointShares, SplitsTheBudget) {
+  struct Case {
+    const char* what;
+    std::vector<std::size_t> needs;
+    std::size_t budget;
+    std::vector<std::size_t> shares;
+  };
+  const Case cases[] = {
+      {"all fit", {10, 20, 30}, 60, {10, 20, 30}},
+      {"small needs met, the rest share what is left", {10, 1000, 1000}, 1010, {10, 500, 500}},
+      {"one ceiling for all large needs", {400, 300, 1000, 1000}, 1200, {300, 300, 300, 300}},
+      {"never below the least share", {5000, 5000, 50}, 100, {100, 100, 50}},
+      {"no features", {}, 100, {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(point_shares(c.needs, c.budget), c.shares) << c.what;
+  }
+}
+
+TEST(PageUserPlaces, TopTenByHoursAndByDenialsInListOrder) {
+  // Users 0..24 with hours falling; denials on users 20..24 (most on 24),
+  // and on user 3.
+  std::vector<UserFigures> users;
+  for (int i = 0; i < 25; ++i) users.push_back({25.0 - i, i >= 20 ? i - 19.0 : 0.0});
+  users[3].denials = 1;
+  std::vector<std::size_t> expected = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 20, 21, 22, 23, 24};
+  EXPECT_EQ(page_user_places(users), expected);
+
+  // Ties go to the earlier user; users without a figure are never shown.
+  std::vector<UserFigures> tied(12, UserFigures{1.0, 0.0});
+  tied.push_back({0.0, 0.0});
+  EXPECT_EQ(page_user_places(tied), (std::vector<std::size_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+}
+
+}  // namespace
+}  // namespace kdk
