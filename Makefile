@@ -160,5 +160,9 @@ test-browser:
 		"$(HOSTILE_LOG)"
 	$(BUILD_DIR)/kdk-report -q --json $(BROWSER_DIR)/example.json --html $(BROWSER_DIR)/example.html \
 		examples/usage.log
+	$(BUILD_DIR)/tools/logwriter/kdk-logwriter --random --seed 3 --size 2M --session-lines 19 --short-lines \
+		--damage-percent 10 -o $(BROWSER_DIR)/short-sessions.log
+	$(BUILD_DIR)/kdk-report -q --json $(BROWSER_DIR)/short-sessions.json --html $(BROWSER_DIR)/short-sessions.html \
+		$(BROWSER_DIR)/short-sessions.log
 	node tests/browser/check_pages.mjs --screenshots $(BROWSER_DIR)/screenshots \
 		$(BROWSER_DIR)/*.html $(BROWSER_PAGES)

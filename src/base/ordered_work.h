@@ -38,7 +38,8 @@ void make_in_order(std::size_t count, unsigned threads, std::size_t ahead, Make 
   const auto worker = [&] {
     std::unique_lock<std::mutex> lock(mutex);
     for (;;) {
-      changed.wait(lock, [&] { return next_to_make == count || next_to_make < next_to_use + ahead; });
+      changed.wait(lock,
+                   [&] { return next_to_make == count || next_to_make < next_to_use + ahead; });
       if (next_to_make == count) return;
       const std::size_t i = next_to_make++;
       lock.unlock();

@@ -24,6 +24,9 @@ namespace kdk {
 inline constexpr std::size_t kPagePointBudget = 800000;
 // The least share a feature gets, however many features share the budget.
 inline constexpr std::size_t kLeastPointShare = 100;
+// What the page lists of each log: a log of short sessions or many damaged
+// lines would otherwise fill it (the JSON lists all).
+inline constexpr LogListLimits kPageLogLists{500, 1000};
 
 // One feature's use over time as the page draws it. Arrays are dense: entry
 // i stands for the start's day, hour or bucket + i; a day or hour not in

@@ -46,7 +46,8 @@ class JsonText {
     text_.append(digits, nlohmann::detail::to_chars(digits, digits + sizeof digits, value));
   }
   void append_two_digits(int value) {
-    const char digits[2] = {static_cast<char>('0' + value / 10), static_cast<char>('0' + value % 10)};
+    const char digits[2] = {static_cast<char>('0' + value / 10),
+                            static_cast<char>('0' + value % 10)};
     text_.append(digits, 2);
   }
   // "YYYY-MM-DD"; the last date written is kept, as days and hours come in order.
@@ -111,7 +112,46 @@ std::string summary_json(const FeatureEntry& entry) {
          ",\"capacity_issued\":" + capacity_issued + "}";
 }
 
-void write_log(JsonWriter& json, const LogUsage& log) {
+// Which runs of LOG's sessions go in as one entry when at most `limit` may:
+// joined[i] says session i + 1 joins session i's entry. The shortest gaps
+// between one run's end and the next one's start are closed first; a gap
+// with an unknown end or start is never closed.
+std::vector<bool> joined_sessions(const std::vector<SessionRun>& sessions, std::size_t limit) {
+  std::vector<bool> joined(sessions.empty() ? 0 : sessions.size() - 1, false);
+  if (sessions.size() <= limit) return joined;
+  std::vector<std::pair<std::int64_t, std::size_t>> gaps;  // length, place
+  for (std::size_t i = 0; i + 1 < sessions.size(); ++i) {
+    if (sessions[i].end && sessions[i + 1].start) {
+      gaps.emplace_back(*sessions[i + 1].start - *sessions[i].end, i);
+    }
+  }
+  const std::size_t to_close = std::min(gaps.size(), sessions.size() - limit);
+  std::partial_sort(gaps.begin(), gaps.begin() + static_cast<std::ptrdiff_t>(to_close), gaps.end());
+  for (std::size_t i = 0; i < to_close; ++i) joined[gaps[i].second] = true;
+  return joined;
+}
+
+void write_sessions(JsonWriter& json, const std::vector<SessionRun>& sessions, std::size_t limit) {
+  const std::vector<bool> joined = joined_sessions(sessions, limit);
+  bool first = true;
+  for (std::size_t i = 0; i < sessions.size();) {
+    std::size_t last = i;
+    while (last < joined.size() && joined[last]) ++last;
+    const SessionRun& run = sessions[i];
+    json.raw(first ? "{" : ",{");
+    first = false;
+    json.field("number", std::to_string(run.number), true);
+    json.field("log_version", std::to_string(run.log_version));
+    json.field("start", optional_second(run.start));
+    json.field("end", optional_second(sessions[last].end));
+    json.field("closed", sessions[last].closed ? "true" : "false");
+    if (last > i) json.field("joined_sessions", std::to_string(last - i + 1));
+    json.raw("}");
+    i = last + 1;
+  }
+}
+
+void write_log(JsonWriter& json, const LogUsage& log, const LogListLimits& limits) {
   json.raw("{");
   json.field("path", json_string(log.path), true);
   json.field("size", std::to_string(log.size));
@@ -121,24 +161,20 @@ void write_log(JsonWriter& json, const LogUsage& log) {
   json.field("records_without_time", std::to_string(log.records_without_time));
   json.field("incomplete_last_line", log.incomplete_last_line ? "true" : "false");
   json.field("complete", log.end == ScanEnd::kEndOfLog ? "true" : "false");
-  json.field("sessions", "[");
-  bool first = true;
-  for (const SessionRun& run : log.sessions) {
-    json.raw(first ? "{" : ",{");
-    first = false;
-    json.field("number", std::to_string(run.number), true);
-    json.field("log_version", std::to_string(run.log_version));
-    json.field("start", optional_second(run.start));
-    json.field("end", optional_second(run.end));
-    json.field("closed", run.closed ? "true" : "false");
-    json.raw("}");
+  if (log.sessions.size() > limits.sessions) {
+    json.field("session_count", std::to_string(log.sessions.size()));
   }
+  json.field("sessions", "[");
+  write_sessions(json, log.sessions, limits.sessions);
   json.raw("]");
+  const std::size_t findings = std::min(log.findings.size(), limits.findings);
+  if (findings < log.findings.size()) {
+    json.field("finding_count", std::to_string(log.findings.size()));
+  }
   json.field("findings", "[");
-  first = true;
-  for (const FindingText& finding : log.findings) {
-    json.raw(first ? "{" : ",{");
-    first = false;
+  for (std::size_t i = 0; i < findings; ++i) {
+    const FindingText& finding = log.findings[i];
+    json.raw(i == 0 ? "{" : ",{");
     json.field("line", finding.line ? std::to_string(*finding.line) : "null", true);
     json.field("text", json_string(finding.text));
     json.raw("}");
@@ -244,7 +280,7 @@ std::string json_string(std::string_view text) {
 
 void write_report_heading_fields(Output& out, std::string_view tool_version,
                                  const ReportSelection& selection,
-                                 const std::vector<LogUsage>& logs) {
+                                 const std::vector<LogUsage>& logs, const LogListLimits& limits) {
   JsonWriter json(out);
   json.field("tool", "\"kdk-report\"", true);
   json.field("version", json_string(tool_version));
@@ -266,7 +302,7 @@ void write_report_heading_fields(Output& out, std::string_view tool_version,
   json.field("logs", "[");
   for (std::size_t i = 0; i < logs.size(); ++i) {
     if (i > 0) json.raw(",");
-    write_log(json, logs[i]);
+    write_log(json, logs[i], limits);
   }
   json.raw("]");
 }

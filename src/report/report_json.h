@@ -3,6 +3,7 @@
 // for thousands of features never sits in memory at once.
 #pragma once
 
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,12 +28,23 @@ void write_report_json(Output& out, std::string_view tool_version, const ReportS
                        const std::vector<LogUsage>& logs, UsageReport& report,
                        unsigned worker_threads = 0);
 
+// How many sessions and findings of each log a view of the report lists.
+// Past `sessions`, the runs with the shortest gaps between them are listed
+// as one entry (with "joined_sessions": how many), and the log gets
+// "session_count"; past `findings`, the first ones are listed and the log
+// gets "finding_count". The JSON report lists all.
+struct LogListLimits {
+  std::size_t sessions = std::numeric_limits<std::size_t>::max();
+  std::size_t findings = std::numeric_limits<std::size_t>::max();
+};
+
 // The report's fields before "features" (tool, version, selection, period,
 // logs), for a writer of another view of the same report: written after the
 // object's "{", with no comma before the first.
 void write_report_heading_fields(Output& out, std::string_view tool_version,
                                  const ReportSelection& selection,
-                                 const std::vector<LogUsage>& logs);
+                                 const std::vector<LogUsage>& logs,
+                                 const LogListLimits& limits = {});
 
 // A feature's "{" and its fields from "key" to "queued", as the report
 // writes them; the caller adds its other fields and the closing "}".

@@ -111,7 +111,8 @@ void UserFigureTable::hand_to(LogUsage& log) {
   for (const Slot& entry : slots_) {
     if (entry.pair != kFree) pairs.push_back(&entry);
   }
-  std::sort(pairs.begin(), pairs.end(), [](const Slot* a, const Slot* b) { return a->order < b->order; });
+  std::sort(pairs.begin(), pairs.end(),
+            [](const Slot* a, const Slot* b) { return a->order < b->order; });
   for (const Slot* entry : pairs) {
     const auto user_number = static_cast<std::uint32_t>(entry->pair);
     FeatureUsage& feature = *log.features[entry->pair >> 32];

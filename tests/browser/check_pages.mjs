@@ -75,10 +75,11 @@ function textOf(value) {
 }
 
 function expectedVerdict(logs) {
-  const withFindings = logs.filter((log) => (log.findings || []).length > 0);
+  const countOf = (log) => (log.finding_count === undefined ? (log.findings || []).length : log.finding_count);
+  const withFindings = logs.filter((log) => countOf(log) > 0);
   if (!withFindings.length) return [{ text: 'Verified: no findings', red: false, href: null }];
   return withFindings.map((log) => {
-    const count = log.findings.length;
+    const count = countOf(log);
     const text = count.toLocaleString('en-US') + (count === 1 ? ' finding' : ' findings') + ': lines missing or altered in ' + textOf(log.path);
     return { text, red: true, href: '#findings' };
   });
@@ -202,6 +203,13 @@ async function checkCharts(name, page, report) {
   const sessions = (report.logs || []).some((log) => (log.sessions || []).length > 0);
   const [timeline] = await chartPaint(page, '#sessions');
   check(name + ': server-run timeline drawn', !sessions || (timeline && timeline.painted > 200), JSON.stringify(timeline));
+  const joinedLogs = (report.logs || []).filter((log) => log.session_count !== undefined);
+  const joinedNote = await page.$eval('#sessions-joined', (note) => (note.hidden ? null : note.textContent));
+  check(
+    name + ': joined server runs said so with their count',
+    joinedLogs.length === 0 ? joinedNote === null : joinedLogs.every((log) => joinedNote && joinedNote.includes(log.session_count.toLocaleString('en-US') + ' runs')),
+    String(joinedNote)
+  );
   let slowestOpen = 0;
   for (const index of sectionSample(features.length)) {
     const feature = features[index];

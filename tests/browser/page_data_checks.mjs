@@ -6,7 +6,10 @@
 // are and, per bucket before it, the highest hourly peak and the sum of the
 // denials. Each function returns a list of differences, empty when none.
 
-export const HEADING_FIELDS = ['tool', 'version', 'selection', 'period', 'logs'];
+export const HEADING_FIELDS = ['tool', 'version', 'selection', 'period'];
+// What the page lists of each log at most (see kPageLogLists).
+const PAGE_SESSIONS = 500;
+const PAGE_FINDINGS = 1000;
 export const TOTAL_FIELDS = [
   'key',
   'name',
@@ -50,8 +53,57 @@ function fieldDifferences(where, page, json, fields) {
   return differences;
 }
 
+// A log's sessions as the page lists them: all of them, or (with
+// session_count) at most PAGE_SESSIONS entries, each the JSON's sessions
+// from its number on, joined_sessions of them, ending as the last one ends.
+function sessionDifferences(where, page, json) {
+  const pageSessions = page.sessions || [];
+  const jsonSessions = json.sessions || [];
+  if (page.session_count === undefined) {
+    return same(sorted(pageSessions), sorted(jsonSessions)) ? [] : [where + 'sessions differ'];
+  }
+  const differences = [];
+  if (page.session_count !== jsonSessions.length) differences.push(where + 'session_count ' + page.session_count + ' vs ' + jsonSessions.length);
+  if (pageSessions.length > PAGE_SESSIONS) differences.push(where + pageSessions.length + ' session entries');
+  let next = 0;
+  for (const entry of pageSessions) {
+    const joined = entry.joined_sessions === undefined ? 1 : entry.joined_sessions;
+    const first = jsonSessions[next];
+    const last = jsonSessions[next + joined - 1];
+    if (!first || !last || entry.number !== first.number || entry.log_version !== first.log_version || entry.start !== first.start || entry.end !== last.end || entry.closed !== last.closed) {
+      differences.push(where + 'session entry from ' + next + ': ' + JSON.stringify(entry));
+      break;
+    }
+    next += joined;
+  }
+  if (next !== jsonSessions.length) differences.push(where + 'entries cover ' + next + ' of ' + jsonSessions.length + ' sessions');
+  return differences;
+}
+
+function findingDifferences(where, page, json) {
+  const pageFindings = page.findings || [];
+  const jsonFindings = json.findings || [];
+  const count = page.finding_count === undefined ? pageFindings.length : page.finding_count;
+  const differences = [];
+  if (count !== jsonFindings.length) differences.push(where + 'finding count ' + count + ' vs ' + jsonFindings.length);
+  if (pageFindings.length > PAGE_FINDINGS) differences.push(where + pageFindings.length + ' findings listed');
+  if (!same(sorted(pageFindings), sorted(jsonFindings.slice(0, pageFindings.length)))) differences.push(where + 'findings differ');
+  return differences;
+}
+
+// The heading as it is, each log's sessions and findings as the page lists them.
 export function headingDifferences(page, json) {
-  return fieldDifferences('', page, json, HEADING_FIELDS);
+  const differences = fieldDifferences('', page, json, HEADING_FIELDS);
+  const pageLogs = page.logs || [];
+  const jsonLogs = json.logs || [];
+  if (pageLogs.length !== jsonLogs.length) return differences.concat(['logs: ' + pageLogs.length + ' vs ' + jsonLogs.length]);
+  pageLogs.forEach((log, i) => {
+    const where = 'log ' + i + ' ';
+    const strip = ({ sessions, findings, session_count, finding_count, ...rest }) => rest;
+    if (!same(sorted(strip(log)), sorted(strip(jsonLogs[i])))) differences.push(where + 'fields differ');
+    differences.push(...sessionDifferences(where, log, jsonLogs[i]), ...findingDifferences(where, log, jsonLogs[i]));
+  });
+  return differences;
 }
 
 export function totalsDifferences(page, json) {

@@ -42,7 +42,11 @@ TEST(MakeInOrder, ThreadedFormUsesEveryItemInOrderAsThePlainFormDoes) {
 TEST(MakeInOrder, NoItemsMakesNothing) {
   bool called = false;
   make_in_order(
-      0, 2, 2, [&](std::size_t) { called = true; return 0; },
+      0, 2, 2,
+      [&](std::size_t) {
+        called = true;
+        return 0;
+      },
       [&](std::size_t, int) { called = true; });
   EXPECT_FALSE(called);
 }

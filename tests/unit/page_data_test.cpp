@@ -192,3 +192,51 @@ TEST(PageUserPlaces, TopTenByHoursAndByDenialsInListOrder) {
 
 }  // namespace
 }  // namespace kdk
+
+namespace kdk {
+namespace {
+
+// Five runs an hour apart except for a 10-minute and a 5-minute gap, a run
+// with no shutdown time (its gap is never closed), and findings beyond the
+// list's limit.
+TEST(PageLogLists, JoinsTheRunsWithTheShortestGapsAndCutsTheFindings) {
+  std::vector<LogUsage> logs(1);
+  LogUsage& log = logs[0];
+  log.path = "a.log";
+  const std::int64_t hour = 3600;
+  const auto run = [](std::int32_t number, std::optional<std::int64_t> start,
+                      std::optional<std::int64_t> end) {
+    return SessionRun{number, 2, start, end, end.has_value()};
+  };
+  const std::int64_t t = 737000 * kSecondsPerDay;
+  log.sessions = {run(1, t, t + hour), run(2, t + hour + 600, t + 2 * hour),  // 10 minutes after 1
+                  run(3, t + 2 * hour + 300, std::nullopt),  // 5 minutes after 2, open
+                  run(4, t + 4 * hour, t + 5 * hour),        // after an open run
+                  run(5, t + 6 * hour, t + 7 * hour)};       // an hour after 4
+  for (int i = 0; i < 4; ++i) log.findings.push_back({i + 10, "Finding " + std::to_string(i)});
+
+  StringOutput out;
+  write_report_heading_fields(out, "1", {}, logs, LogListLimits{3, 2});
+  const std::string& text = out.text();
+  // 1, 2 and 3 joined (the two shortest gaps), 4 and 5 alone.
+  EXPECT_NE(text.find("\"session_count\":5,\"sessions\":["
+                      "{\"number\":1,\"log_version\":2,\"start\":\"2018-11-03T00:00:00\","
+                      "\"end\":null,\"closed\":false,\"joined_sessions\":3},"
+                      "{\"number\":4,"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("{\"number\":5,"), std::string::npos) << text;
+  EXPECT_NE(text.find("\"finding_count\":4,\"findings\":[{\"line\":10,\"text\":\"Finding 0\"},"
+                      "{\"line\":11,\"text\":\"Finding 1\"}]"),
+            std::string::npos)
+      << text;
+
+  StringOutput all;
+  write_report_heading_fields(all, "1", {}, logs);
+  EXPECT_EQ(all.text().find("joined_sessions"), std::string::npos);
+  EXPECT_EQ(all.text().find("_count"), std::string::npos);
+  EXPECT_NE(all.text().find("Finding 3"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kdk

@@ -87,8 +87,14 @@
 
   // --- Header ---------------------------------------------------------------
 
+  // A log of many findings or short sessions lists only some on the page,
+  // and then says how many it has.
   function findingCount(log) {
-    return list(log.findings).length;
+    return isNumber(log.finding_count) ? log.finding_count : list(log.findings).length;
+  }
+
+  function sessionCount(log) {
+    return isNumber(log.session_count) ? log.session_count : list(log.sessions).length;
   }
 
   function renderVerdict(logs) {
@@ -137,7 +143,7 @@
       addCell(row, formatCount(log.size), 'num');
       addCell(row, formatCount(log.records), 'num');
       addCell(row, formatCount(log.records_without_time), 'num');
-      addCell(row, formatCount(list(log.sessions).length), 'num');
+      addCell(row, formatCount(sessionCount(log)), 'num');
       addCell(row, formatCount(findingCount(log)), 'num');
       addCell(row, log.incomplete_last_line ? 'incomplete' : 'complete');
       body.appendChild(row);
@@ -500,7 +506,8 @@
         const start = charts.parseTime(session.start);
         const row = element('tr');
         addCell(row, textOf(log.path), 'log-text');
-        addCell(row, formatCount(session.number), 'num');
+        const joined = isNumber(session.joined_sessions) ? session.joined_sessions : 1;
+        addCell(row, formatCount(session.number) + (joined > 1 ? ' and ' + formatCount(joined - 1) + ' after it' : ''), 'num');
         addCell(row, formatCount(session.log_version), 'num');
         addCell(row, formatStamp(session.start));
         addCell(row, session.end ? formatStamp(session.end) : 'no shutdown logged');
@@ -511,6 +518,14 @@
       }
       const logEnd = charts.parseTime(log.last_stamp);
       if (logEnd !== null) previousEnd = logEnd;
+    }
+    const joinedLogs = logs.filter((log) => isNumber(log.session_count));
+    if (joinedLogs.length) {
+      const note = byId('sessions-joined');
+      note.hidden = false;
+      note.textContent =
+        joinedLogs.map((log) => textOf(log.path) + ': ' + plural(sessionCount(log), 'run', 'runs')).join('; ') +
+        '. Runs with the shortest gaps between them are shown joined, each as one bar and one row; kdk-report --json lists every run.';
     }
   }
 
@@ -531,6 +546,14 @@
     if (!body.rows.length) {
       table.hidden = true;
       byId('findings-none').textContent = 'No findings: every log checked out line by line.';
+    }
+    const cutLogs = logs.filter((log) => findingCount(log) > list(log.findings).length);
+    if (cutLogs.length) {
+      const note = byId('findings-cut');
+      note.hidden = false;
+      note.textContent =
+        cutLogs.map((log) => textOf(log.path) + ': the first ' + formatCount(list(log.findings).length) + ' of ' + plural(findingCount(log), 'finding', 'findings')).join('; ') +
+        '. kdk-usage and kdk-report --json list them all.';
     }
   }
 
