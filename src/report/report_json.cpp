@@ -115,17 +115,20 @@ std::string summary_json(const FeatureEntry& entry) {
 // Which runs of LOG's sessions go in as one entry when at most `limit` may:
 // joined[i] says session i + 1 joins session i's entry. The shortest gaps
 // between one run's end and the next one's start are closed first; a gap
-// with an unknown end or start is never closed.
+// with an unknown end or start counts as the longest.
 std::vector<bool> joined_sessions(const std::vector<SessionRun>& sessions, std::size_t limit) {
   std::vector<bool> joined(sessions.empty() ? 0 : sessions.size() - 1, false);
   if (sessions.size() <= limit) return joined;
   std::vector<std::pair<std::int64_t, std::size_t>> gaps;  // length, place
+  gaps.reserve(joined.size());
   for (std::size_t i = 0; i + 1 < sessions.size(); ++i) {
-    if (sessions[i].end && sessions[i + 1].start) {
-      gaps.emplace_back(*sessions[i + 1].start - *sessions[i].end, i);
-    }
+    const bool known = sessions[i].end && sessions[i + 1].start;
+    gaps.emplace_back(known ? *sessions[i + 1].start - *sessions[i].end
+                            : std::numeric_limits<std::int64_t>::max(),
+                      i);
   }
-  const std::size_t to_close = std::min(gaps.size(), sessions.size() - limit);
+  const std::size_t to_close =
+      std::min(gaps.size(), sessions.size() - std::max<std::size_t>(limit, 1));
   std::partial_sort(gaps.begin(), gaps.begin() + static_cast<std::ptrdiff_t>(to_close), gaps.end());
   for (std::size_t i = 0; i < to_close; ++i) joined[gaps[i].second] = true;
   return joined;

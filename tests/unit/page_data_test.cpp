@@ -197,7 +197,7 @@ namespace kdk {
 namespace {
 
 // Five runs an hour apart except for a 10-minute and a 5-minute gap, a run
-// with no shutdown time (its gap is never closed), and findings beyond the
+// with no shutdown time (its gap counts as the longest), and findings beyond the
 // list's limit.
 TEST(PageLogLists, JoinsTheRunsWithTheShortestGapsAndCutsTheFindings) {
   std::vector<LogUsage> logs(1);
