@@ -111,17 +111,7 @@ std::string number(double value) { return nlohmann::json(value).dump(); }
 // The users the report lists (see write_report_json), in its order, cut to
 // those the page shows.
 void write_page_users(Output& out, const FeatureUsage& feature) {
-  std::vector<const UserUsage*> users;
-  for (const UserUsage& user : feature.users) {
-    if (user.denials != 0 || user.issued != 0 || user.licence_weight_seconds != WeightSeconds{}) {
-      users.push_back(&user);
-    }
-  }
-  std::stable_sort(users.begin(), users.end(), [](const UserUsage* a, const UserUsage* b) {
-    return a->licence_weight_seconds.high != b->licence_weight_seconds.high
-               ? a->licence_weight_seconds.high > b->licence_weight_seconds.high
-               : a->licence_weight_seconds.low > b->licence_weight_seconds.low;
-  });
+  const std::vector<const UserUsage*> users = listed_users(feature);
   std::vector<UserFigures> figures;
   figures.reserve(users.size());
   for (const UserUsage* user : users) {

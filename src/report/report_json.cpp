@@ -246,18 +246,7 @@ void write_feature(JsonWriter& json, FeatureUsage& feature) {
   }
   text.append("]");
   json.raw(text.view());
-  // Users with a figure, most licence hours first (then in order of appearance).
-  std::vector<const UserUsage*> users;
-  for (const UserUsage& user : feature.users) {
-    if (user.denials != 0 || user.issued != 0 || user.licence_weight_seconds != WeightSeconds{}) {
-      users.push_back(&user);
-    }
-  }
-  std::stable_sort(users.begin(), users.end(), [](const UserUsage* a, const UserUsage* b) {
-    return a->licence_weight_seconds.high != b->licence_weight_seconds.high
-               ? a->licence_weight_seconds.high > b->licence_weight_seconds.high
-               : a->licence_weight_seconds.low > b->licence_weight_seconds.low;
-  });
+  const std::vector<const UserUsage*> users = listed_users(feature);
   json.field("users", "[");
   for (std::size_t i = 0; i < users.size(); ++i) {
     json.raw(i == 0 ? "{" : ",{");
@@ -275,6 +264,21 @@ std::string optional_text(const std::optional<std::string>& text) {
 }
 
 }  // namespace
+
+std::vector<const UserUsage*> listed_users(const FeatureUsage& feature) {
+  std::vector<const UserUsage*> users;
+  for (const UserUsage& user : feature.users) {
+    if (user.denials != 0 || user.issued != 0 || user.licence_weight_seconds != WeightSeconds{}) {
+      users.push_back(&user);
+    }
+  }
+  std::stable_sort(users.begin(), users.end(), [](const UserUsage* a, const UserUsage* b) {
+    return a->licence_weight_seconds.high != b->licence_weight_seconds.high
+               ? a->licence_weight_seconds.high > b->licence_weight_seconds.high
+               : a->licence_weight_seconds.low > b->licence_weight_seconds.low;
+  });
+  return users;
+}
 
 std::string json_string(std::string_view text) {
   return nlohmann::json(std::string(text))

@@ -51,6 +51,10 @@ void write_report_heading_fields(Output& out, std::string_view tool_version,
 void write_feature_totals_fields(Output& out, const FeatureUsage& feature,
                                  const TimelineFigures& figures);
 
+// The feature's users the report lists: those with a figure, most licence
+// hours first, then in order of appearance.
+std::vector<const UserUsage*> listed_users(const FeatureUsage& feature);
+
 // A text as a JSON string, invalid UTF-8 bytes as U+FFFD.
 std::string json_string(std::string_view text);
 
