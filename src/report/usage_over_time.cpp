@@ -69,18 +69,50 @@ std::size_t first_slot_of(std::uint64_t pair, std::size_t mask) {
 
 }  // namespace
 
-void UserFigureTable::prefetch(std::uint32_t feature_number, std::uint32_t user_number) const {
-  if (slots_.empty()) return;
-  const std::size_t slot = first_slot_of(pair_of(feature_number, user_number), slots_.size() - 1);
+void UserFigureTable::count_denial(std::uint32_t feature_number, std::uint32_t user_number) {
+  wait({pair_of(feature_number, user_number), 0, 0, Kind::kDenial});
+}
+
+void UserFigureTable::count_issue(std::uint32_t feature_number, std::uint32_t user_number) {
+  wait({pair_of(feature_number, user_number), 0, 0, Kind::kIssue});
+}
+
+void UserFigureTable::add_use(std::uint32_t feature_number, std::uint32_t user_number,
+                              std::uint32_t weight, std::uint64_t seconds) {
+  wait({pair_of(feature_number, user_number), seconds, weight, Kind::kUse});
+}
+
+void UserFigureTable::wait(const Share& share) {
+  Share& place = waiting_[waiting_next_];
+  if (place.kind != Kind::kNone) apply(place);
+  place = share;
+  waiting_next_ = (waiting_next_ + 1) % kWaitingShares;
 #if defined(__GNUC__)
-  __builtin_prefetch(&slots_[slot]);
+  if (!slots_.empty()) __builtin_prefetch(&slots_[first_slot_of(share.pair, slots_.size() - 1)]);
 #endif
 }
 
-UserFigureTable::Figures& UserFigureTable::find_or_add(std::uint32_t feature_number,
-                                                       std::uint32_t user_number) {
+void UserFigureTable::apply(const Share& share) {
+  Figures& figures = find_or_add(share.pair);
+  switch (share.kind) {
+    case Kind::kDenial: ++figures.denials; break;
+    case Kind::kIssue: ++figures.issued; break;
+    case Kind::kUse: figures.licence_weight_seconds.add_product(share.weight, share.seconds); break;
+    case Kind::kNone: break;
+  }
+}
+
+void UserFigureTable::apply_waiting() {
+  for (std::size_t count = 0; count < kWaitingShares; ++count) {
+    Share& share = waiting_[waiting_next_];
+    if (share.kind != Kind::kNone) apply(share);
+    share = Share{};
+    waiting_next_ = (waiting_next_ + 1) % kWaitingShares;
+  }
+}
+
+UserFigureTable::Figures& UserFigureTable::find_or_add(std::uint64_t pair) {
   if ((used_ + 1) * 2 > slots_.size()) grow();
-  const std::uint64_t pair = pair_of(feature_number, user_number);
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t slot = first_slot_of(pair, mask);; slot = (slot + 1) & mask) {
     Slot& entry = slots_[slot];
@@ -106,6 +138,7 @@ void UserFigureTable::grow() {
 }
 
 void UserFigureTable::hand_to(LogUsage& log) {
+  apply_waiting();
   std::vector<const Slot*> pairs;
   pairs.reserve(used_);
   for (const Slot& entry : slots_) {
@@ -158,13 +191,10 @@ SinkAnswer UsageOverTimeSink::on_record(const SelectedRecord& selected) {
   const bool denial = is_denial(status);
   const bool issue = !server && is_issue_status(status);
   const bool use = !server && is_duration_status(status) && record.duration > 0;
-  // The user's figures lie far apart in memory: their place is asked for
-  // first and read last, the record's other work in between.
   std::uint32_t user_number = 0;
   if (denial || issue || use) {
     bool added = false;
     user_number = log_.user_names.find_or_add(record.user_name, added);
-    user_figures_.prefetch(feature_number, user_number);
   }
   count_in_entry(feature.summary, record, created);
 
@@ -182,11 +212,11 @@ SinkAnswer UsageOverTimeSink::on_record(const SelectedRecord& selected) {
   if (denial) {
     ++feature.denials;
     if (at) feature.timeline.count_denial(day);
-    ++user_figures_.find_or_add(feature_number, user_number).denials;
+    user_figures_.count_denial(feature_number, user_number);
   } else if (issue) {
     ++feature.issued;
     if (at) feature.timeline.count_issue(day);
-    ++user_figures_.find_or_add(feature_number, user_number).issued;
+    user_figures_.count_issue(feature_number, user_number);
   } else if (status == kStatusQueued && !server) {
     ++feature.queued;
     if (at) feature.timeline.count_queue(day);
@@ -194,8 +224,8 @@ SinkAnswer UsageOverTimeSink::on_record(const SelectedRecord& selected) {
     const std::uint32_t weight = record.token_count == 0 ? 1 : record.token_count;
     feature.timeline.add_interval(*at, record.duration, weight);
     feature.timeline.note_day(day);
-    user_figures_.find_or_add(feature_number, user_number)
-        .licence_weight_seconds.add_product(weight, counted_seconds(*at, record.duration));
+    user_figures_.add_use(feature_number, user_number, weight,
+                          counted_seconds(*at, record.duration));
   } else if (at) {
     feature.timeline.note_day(day);
   }

@@ -4,6 +4,7 @@
 // but its use interval (in the feature's timeline).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -88,9 +89,11 @@ struct LogUsage {
 };
 
 // Each feature's figures per user while one log is scanned, found by the
-// pair of numbers in one probe: a record finds its user's figures in one
-// place of memory, whatever the number of features and users. Then handed
-// to the features' user lists.
+// pair of numbers in one probe of one table, whatever the number of features
+// and users. A record's share waits in a short queue while its place is
+// brought into the cache: with tens of thousands of pairs the table is larger
+// than the cache, and a probe that waits for memory costs more than the rest
+// of the record's work. Then handed to the features' user lists.
 class UserFigureTable {
  public:
   struct Figures {
@@ -98,9 +101,10 @@ class UserFigureTable {
     std::uint64_t denials = 0;
     std::uint64_t issued = 0;
   };
-  Figures& find_or_add(std::uint32_t feature_number, std::uint32_t user_number);
-  // Starts bringing the pair's place into the cache, to be found soon.
-  void prefetch(std::uint32_t feature_number, std::uint32_t user_number) const;
+  void count_denial(std::uint32_t feature_number, std::uint32_t user_number);
+  void count_issue(std::uint32_t feature_number, std::uint32_t user_number);
+  void add_use(std::uint32_t feature_number, std::uint32_t user_number, std::uint32_t weight,
+               std::uint64_t seconds);
   // Appends every pair's figures to its feature's `users`, in the order the
   // pairs first came; the table is empty after.
   void hand_to(LogUsage& log);
@@ -111,10 +115,29 @@ class UserFigureTable {
     std::uint32_t order = 0;     // the pair's place among all pairs
     Figures figures;
   };
+  enum class Kind : std::uint8_t { kNone, kDenial, kIssue, kUse };
+  struct Share {
+    std::uint64_t pair = 0;
+    std::uint64_t seconds = 0;
+    std::uint32_t weight = 0;
+    Kind kind = Kind::kNone;
+  };
   static constexpr std::uint64_t kFree = ~std::uint64_t{0};
+  // Records between a share's arrival and its count: enough for its place to
+  // come from memory meanwhile.
+  static constexpr std::size_t kWaitingShares = 16;
+
+  void wait(const Share& share);
+  void apply(const Share& share);
+  void apply_waiting();
+  Figures& find_or_add(std::uint64_t pair);
   void grow();
+
   std::vector<Slot> slots_;
   std::uint32_t used_ = 0;
+  // A ring, oldest share first from waiting_next_.
+  std::array<Share, kWaitingShares> waiting_{};
+  std::size_t waiting_next_ = 0;
 };
 
 // Fills a LogUsage from the records of one scan.

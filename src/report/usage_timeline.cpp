@@ -338,15 +338,23 @@ void UsageTimeline::count(std::int64_t day_number, std::uint32_t DayCount::*kind
     return;
   }
   const auto day = static_cast<std::int32_t>(day_number);
-  // A log runs forward in time: nearly every record lands on the last day.
+  // A log runs forward in time: nearly every record lands on the last day
+  // or a new one, the rest mostly on a day just before.
   if (day_counts_.empty() || day_counts_.back().day < day) {
     day_counts_.push_back({day, 0, 0, 0});
     if (kind != nullptr) count_one(day_counts_.back().*kind);
     return;
   }
-  const auto known = std::lower_bound(
-      day_counts_.begin(), day_counts_.end(), day,
-      [](const DayCount& counts, std::int32_t wanted) { return counts.day < wanted; });
+  constexpr std::size_t kRecentDays = 4;
+  const auto recent_end = day_counts_.size() > kRecentDays ? day_counts_.end() - kRecentDays
+                                                           : day_counts_.begin();
+  auto known = day_counts_.end() - 1;
+  while (known != recent_end && known->day > day) --known;
+  if (known->day > day) {
+    known = std::lower_bound(
+        day_counts_.begin(), known, day,
+        [](const DayCount& counts, std::int32_t wanted) { return counts.day < wanted; });
+  }
   if (known->day == day) {
     if (kind != nullptr) count_one((*known).*kind);
     return;
