@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <nlohmann/json.hpp>
 
 #include "base/ordered_work.h"
@@ -26,42 +27,63 @@ std::string optional_second(const std::optional<std::int64_t>& seconds) {
   return seconds ? json_string(iso_second(*seconds)) : "null";
 }
 
-// JSON text built in one growing buffer, for the long arrays.
-class JsonText {
+// A feature's JSON text built in one growing buffer. Its long arrays are
+// millions of short items, each written by plain stores after one check for
+// room; the rest comes through the Output interface.
+class JsonText final : public Output {
  public:
-  void reserve(std::size_t bytes) { text_.reserve(bytes); }
-  void append(std::string_view piece) { text_.append(piece); }
-  void append_count(std::uint64_t value) {
-    char digits[24];
-    const auto written = std::to_chars(digits, digits + sizeof digits, value);
-    text_.append(digits, written.ptr);
+  void write(std::string_view text) override {
+    make_room(text.size());
+    at_ = std::copy_n(text.data(), text.size(), at_);
   }
+  // Room for `bytes` more; the writes that follow must not pass it.
+  void make_room(std::size_t bytes) {
+    if (static_cast<std::size_t>(end_ - at_) >= bytes) return;
+    const std::size_t used = size();
+    const std::size_t capacity = std::max(2 * (used + bytes), std::size_t{4096});
+    auto grown = std::make_unique_for_overwrite<char[]>(capacity);
+    std::copy_n(text_.get(), used, grown.get());
+    text_ = std::move(grown);
+    at_ = text_.get() + used;
+    end_ = text_.get() + capacity;
+  }
+  template <std::size_t N>
+  void put(const char (&literal)[N]) {
+    at_ = std::copy_n(literal, N - 1, at_);
+  }
+  void put_count(std::uint64_t value) { at_ = std::to_chars(at_, at_ + 20, value).ptr; }
   // As nlohmann::json writes a double.
-  void append_double(double value) {
+  void put_double(double value) {
     if (!std::isfinite(value)) {
-      text_.append("null");
+      put("null");
       return;
     }
-    char digits[64];
-    text_.append(digits, nlohmann::detail::to_chars(digits, digits + sizeof digits, value));
+    at_ = nlohmann::detail::to_chars(at_, at_ + kLongestDouble, value);
   }
-  void append_two_digits(int value) {
-    const char digits[2] = {static_cast<char>('0' + value / 10),
-                            static_cast<char>('0' + value % 10)};
-    text_.append(digits, 2);
+  void put_two_digits(int value) {
+    *at_++ = static_cast<char>('0' + value / 10);
+    *at_++ = static_cast<char>('0' + value % 10);
   }
   // "YYYY-MM-DD"; the last date written is kept, as days and hours come in order.
-  void append_date(std::int64_t day) {
+  void put_date(std::int64_t day) {
     if (day != last_day_ || last_date_.empty()) {
       last_date_ = iso_date(day);
       last_day_ = day;
     }
-    text_.append(last_date_);
+    at_ = std::copy_n(last_date_.data(), last_date_.size(), at_);
   }
-  std::string_view view() const { return text_; }
+  std::size_t size() const { return static_cast<std::size_t>(at_ - text_.get()); }
+  std::string_view view() const { return {text_.get(), size()}; }
+
+  // The most one number or date takes: 20 digits of a count, nlohmann's
+  // longest double, a date of a 20-digit year.
+  static constexpr std::size_t kLongestNumber = 32;
 
  private:
-  std::string text_;
+  static constexpr std::ptrdiff_t kLongestDouble = 32;
+  std::unique_ptr<char[]> text_;
+  char* at_ = nullptr;
+  char* end_ = nullptr;
   std::int64_t last_day_ = 0;
   std::string last_date_;
 };
@@ -207,45 +229,61 @@ void write_feature_totals(JsonWriter& json, const FeatureUsage& feature,
   json.field("queued", std::to_string(feature.queued));
 }
 
-void write_feature(JsonWriter& json, FeatureUsage& feature) {
+// The feature's JSON object, whole.
+JsonText feature_json(FeatureUsage& feature) {
   const TimelineFigures figures = feature.timeline.figures();
+  JsonText text;
+  text.make_room(figures.daily.size() * 150 + figures.hourly_peak.size() * 45 + 1024);
+  JsonWriter json(text);
   write_feature_totals(json, feature, figures);
   // The daily and hourly arrays hold most of a large report's bytes: written
-  // straight into one text, each date worked out once.
-  JsonText text;
-  // About the longest each item can be, so the text is not copied as it grows.
-  text.reserve(figures.daily.size() * 160 + figures.hourly_peak.size() * 50 + 64);
-  text.append(",\"daily\":[");
+  // straight into the text, each date worked out once.
+  text.make_room(16);
+  text.put(",\"daily\":[");
+  // The literal texts of an item and its numbers, each at most kLongestNumber.
+  constexpr std::size_t kDayRoom = 96 + 6 * JsonText::kLongestNumber;
+  constexpr std::size_t kHourRoom = 48 + 3 * JsonText::kLongestNumber;
   for (std::size_t i = 0; i < figures.daily.size(); ++i) {
     const DailyUsage& day = figures.daily[i];
-    text.append(i == 0 ? "{\"date\":\"" : ",{\"date\":\"");
-    text.append_date(day.day);
-    text.append("\",\"peak_in_use\":");
-    text.append_count(day.peak_in_use);
-    text.append(",\"licence_hours\":");
-    text.append_double(day.licence_hours());
-    text.append(",\"denials\":");
-    text.append_count(day.denials);
-    text.append(",\"issued\":");
-    text.append_count(day.issued);
-    text.append(",\"queued\":");
-    text.append_count(day.queued);
-    text.append("}");
+    text.make_room(kDayRoom);
+    if (i == 0) {
+      text.put("{\"date\":\"");
+    } else {
+      text.put(",{\"date\":\"");
+    }
+    text.put_date(day.day);
+    text.put("\",\"peak_in_use\":");
+    text.put_count(day.peak_in_use);
+    text.put(",\"licence_hours\":");
+    text.put_double(day.licence_hours());
+    text.put(",\"denials\":");
+    text.put_count(day.denials);
+    text.put(",\"issued\":");
+    text.put_count(day.issued);
+    text.put(",\"queued\":");
+    text.put_count(day.queued);
+    text.put("}");
   }
-  text.append("],\"hourly_peak\":[");
+  text.make_room(32);
+  text.put("],\"hourly_peak\":[");
   for (std::size_t i = 0; i < figures.hourly_peak.size(); ++i) {
     const HourlyPeak& hour = figures.hourly_peak[i];
-    text.append(i == 0 ? "{\"hour\":\"" : ",{\"hour\":\"");
+    text.make_room(kHourRoom);
+    if (i == 0) {
+      text.put("{\"hour\":\"");
+    } else {
+      text.put(",{\"hour\":\"");
+    }
     // Hour numbers in a timeline are never negative.
-    text.append_date(hour.hour / 24);
-    text.append("T");
-    text.append_two_digits(static_cast<int>(hour.hour % 24));
-    text.append("\",\"peak_in_use\":");
-    text.append_count(hour.peak_in_use);
-    text.append("}");
+    text.put_date(hour.hour / 24);
+    text.put("T");
+    text.put_two_digits(static_cast<int>(hour.hour % 24));
+    text.put("\",\"peak_in_use\":");
+    text.put_count(hour.peak_in_use);
+    text.put("}");
   }
-  text.append("]");
-  json.raw(text.view());
+  text.make_room(8);
+  text.put("]");
   const std::vector<const UserUsage*> users = listed_users(feature);
   json.field("users", "[");
   for (std::size_t i = 0; i < users.size(); ++i) {
@@ -257,6 +295,7 @@ void write_feature(JsonWriter& json, FeatureUsage& feature) {
     json.raw("}");
   }
   json.raw("]}");
+  return text;
 }
 
 std::string optional_text(const std::optional<std::string>& text) {
@@ -329,19 +368,14 @@ void write_report_json(Output& out, std::string_view tool_version, const ReportS
   json.field("features", "[");
   // A few features worked out ahead of the one being written: their JSON is
   // held whole, so memory grows with the few largest features, not with all.
-  constexpr std::size_t kFeaturesAhead = 2;
+  constexpr std::size_t kFeaturesAhead = 4;
   std::vector<std::unique_ptr<FeatureUsage>>& features = report.features();
   make_in_order(
       features.size(), worker_threads, kFeaturesAhead,
-      [&features](std::size_t i) {
-        StringOutput text;
-        JsonWriter feature_json(text);
-        write_feature(feature_json, *features[i]);
-        return text.take();
-      },
-      [&json](std::size_t i, const std::string& text) {
+      [&features](std::size_t i) { return feature_json(*features[i]); },
+      [&json](std::size_t i, const JsonText& text) {
         if (i > 0) json.raw(",");
-        json.raw(text);
+        json.raw(text.view());
       });
   json.raw("]}\n");
 }
