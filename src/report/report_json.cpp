@@ -246,11 +246,8 @@ JsonText feature_json(FeatureUsage& feature) {
   for (std::size_t i = 0; i < figures.daily.size(); ++i) {
     const DailyUsage& day = figures.daily[i];
     text.make_room(kDayRoom);
-    if (i == 0) {
-      text.put("{\"date\":\"");
-    } else {
-      text.put(",{\"date\":\"");
-    }
+    if (i > 0) text.put(",");
+    text.put("{\"date\":\"");
     text.put_date(day.day);
     text.put("\",\"peak_in_use\":");
     text.put_count(day.peak_in_use);
@@ -269,11 +266,8 @@ JsonText feature_json(FeatureUsage& feature) {
   for (std::size_t i = 0; i < figures.hourly_peak.size(); ++i) {
     const HourlyPeak& hour = figures.hourly_peak[i];
     text.make_room(kHourRoom);
-    if (i == 0) {
-      text.put("{\"hour\":\"");
-    } else {
-      text.put(",{\"hour\":\"");
-    }
+    if (i > 0) text.put(",");
+    text.put("{\"hour\":\"");
     // Hour numbers in a timeline are never negative.
     text.put_date(hour.hour / 24);
     text.put("T");
