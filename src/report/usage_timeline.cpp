@@ -346,8 +346,8 @@ void UsageTimeline::count(std::int64_t day_number, std::uint32_t DayCount::*kind
     return;
   }
   constexpr std::size_t kRecentDays = 4;
-  const auto oldest_recent = day_counts_.size() > kRecentDays ? day_counts_.end() - kRecentDays
-                                                              : day_counts_.begin();
+  const auto oldest_recent =
+      day_counts_.size() > kRecentDays ? day_counts_.end() - kRecentDays : day_counts_.begin();
   auto known = day_counts_.end() - 1;
   while (known != oldest_recent && known->day > day) --known;
   if (known->day > day) {
