@@ -28,14 +28,17 @@ CommandLine parse_report_command_line(std::span<const std::string_view> args,
       "by day.",
       "kdk-report"};
   app.add_option("LOG", options.inputs, "usage log files, or folders of them (not recursively)")
-      ->required();
+      ->required()
+      ->type_name("");
   std::string features, from, to, json, html;
   app.add_option("-f,--features", features,
-                 "only these features: name or name,version, items separated by ':'");
-  app.add_option("--from", from, "first day of the date window (YYYY-MM-DD)");
-  app.add_option("--to", to, "last day of the date window (YYYY-MM-DD)");
-  app.add_option("--json", json, "write the report as JSON to FILE ('-': standard output)");
-  app.add_option("--html", html, "write the report as an HTML page to FILE");
+                 "only these features: name or name,version, items separated by ':'")
+      ->type_name("LIST");
+  app.add_option("--from", from, "first day of the date window")->type_name("YYYY-MM-DD");
+  app.add_option("--to", to, "last day of the date window")->type_name("YYYY-MM-DD");
+  app.add_option("--json", json, "write the report as JSON to FILE ('-': standard output)")
+      ->type_name("FILE");
+  app.add_option("--html", html, "write the report as an HTML page to FILE")->type_name("FILE");
   app.add_flag("-q,--quiet", options.quiet, "no console table, no progress");
   app.add_flag("-v,--verbose", options.verbose, "list each log's findings under the table");
   // "/x" is a path, never an option, on every system.

@@ -419,7 +419,7 @@ const BadInput kBadInputs[] = {
      [](const ScratchFolder& tmp) {
        return Args{tmp.signed_log(kSmallLog, "usage.log"), "--json"};
      },
-     "kdk-report: --json: 1 required TEXT missing (see kdk-report --help)\n"},
+     "kdk-report: --json: 1 required FILE missing (see kdk-report --help)\n"},
     // Dates: a real day, written YYYY-MM-DD, in years 1..9999.
     {"from_february_29_of_a_common_year", before_a_log({"--from", "2019-02-29"}),
      kNotADate + "2019-02-29\n"},
