@@ -6,13 +6,15 @@ FUZZ_SECONDS ?= 60
 FUZZ_TARGETS ?= run parser report
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE ?= cmake
+# More configure options for every build, e.g. -DKDK_SYSTEM_HEADER_LIBS=OFF.
+CMAKE_ARGS ?=
 
 .PHONY: all build run test test-sanitize test-windows bench fuzz clean
 
 all: build
 
 build:
-	$(CMAKE) -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release
+	$(CMAKE) -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release $(CMAKE_ARGS)
 	$(CMAKE) --build $(BUILD_DIR) -j $(JOBS)
 
 # Builds and prints the summary of the bundled example log.
@@ -31,7 +33,7 @@ test: build
 
 # The same tests built with AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize:
-	$(CMAKE) -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=Debug -DKDK_SANITIZE=ON
+	$(CMAKE) -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=Debug -DKDK_SANITIZE=ON $(CMAKE_ARGS)
 	$(CMAKE) --build $(SANITIZE_DIR) -j $(JOBS)
 	cd $(SANITIZE_DIR) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 		ctest --output-on-failure -j $(JOBS)

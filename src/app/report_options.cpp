@@ -3,7 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include "app/version.h"
-#include "report/stamp_time.h"
+#include "figures/stamp_time.h"
 
 namespace kdk {
 namespace {

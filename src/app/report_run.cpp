@@ -18,7 +18,7 @@
 #include "report/report_json.h"
 #include "report/report_page.h"
 #include "report/report_table.h"
-#include "report/usage_over_time.h"
+#include "figures/usage_over_time.h"
 
 namespace kdk {
 namespace {

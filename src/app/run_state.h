@@ -6,7 +6,7 @@
 #include "app/run_options.h"
 #include "engine/scan.h"
 #include "engine/selection.h"
-#include "report/statistics.h"
+#include "figures/statistics.h"
 
 namespace kdk {
 

@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "report/stamp_time.h"
+#include "figures/stamp_time.h"
 
 namespace kdk {
 namespace {

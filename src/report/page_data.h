@@ -15,7 +15,7 @@
 
 #include "base/output.h"
 #include "report/report_json.h"
-#include "report/usage_timeline.h"
+#include "figures/usage_timeline.h"
 
 namespace kdk {
 

@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/ordered_work.h"
-#include "report/stamp_time.h"
+#include "figures/stamp_time.h"
 #include "report/summary.h"
 
 namespace kdk {

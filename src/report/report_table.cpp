@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "report/stamp_time.h"
+#include "figures/stamp_time.h"
 
 namespace kdk {
 namespace {

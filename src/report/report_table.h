@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "base/output.h"
-#include "report/usage_over_time.h"
+#include "figures/usage_over_time.h"
 
 namespace kdk {
 

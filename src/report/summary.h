@@ -3,7 +3,7 @@
 #pragma once
 
 #include "base/output.h"
-#include "report/statistics.h"
+#include "figures/statistics.h"
 
 namespace kdk {
 

@@ -9,7 +9,7 @@
 #include "base/output.h"
 #include "engine/record_sink.h"
 #include "report/csv_writer.h"
-#include "report/statistics.h"
+#include "figures/statistics.h"
 
 namespace kdk {
 

@@ -23,7 +23,7 @@
 #include "base/output.h"
 #include "report/page_data.h"
 #include "report/report_page.h"
-#include "report/stamp_time.h"
+#include "figures/stamp_time.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "engine/scan.h"
 #include "process.h"
 #include "report/report_json.h"
-#include "report/usage_over_time.h"
+#include "figures/usage_over_time.h"
 
 namespace kdk {
 namespace {

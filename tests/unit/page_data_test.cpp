@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "report/stamp_time.h"
+#include "figures/stamp_time.h"
 
 namespace kdk {
 namespace {

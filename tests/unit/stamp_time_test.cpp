@@ -1,4 +1,4 @@
-#include "report/stamp_time.h"
+#include "figures/stamp_time.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 
 #include "console_texts.h"
 #include "base/output.h"
-#include "report/statistics.h"
+#include "figures/statistics.h"
 
 namespace kdk {
 namespace {

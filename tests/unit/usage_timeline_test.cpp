@@ -1,4 +1,4 @@
-#include "report/usage_timeline.h"
+#include "figures/usage_timeline.h"
 
 #include <gtest/gtest.h>
 

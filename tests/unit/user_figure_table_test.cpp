@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "report/usage_over_time.h"
+#include "figures/usage_over_time.h"
 
 namespace kdk {
 namespace {

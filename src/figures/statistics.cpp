@@ -1,4 +1,4 @@
-#include "report/statistics.h"
+#include "figures/statistics.h"
 
 #include <algorithm>
 #include <cstring>

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "engine/record_sink.h"
-#include "report/statistics.h"
-#include "report/text_table.h"
-#include "report/usage_timeline.h"
+#include "figures/statistics.h"
+#include "figures/text_table.h"
+#include "figures/usage_timeline.h"
 
 namespace kdk {
 

@@ -1,4 +1,4 @@
-#include "report/text_table.h"
+#include "figures/text_table.h"
 
 namespace kdk {
 

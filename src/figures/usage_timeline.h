@@ -3,7 +3,7 @@
 // (peak in use, licence hours, per calendar day and per clock hour).
 //
 // Seconds, day numbers and hour numbers count from 0001-01-01T00:00:00 as in
-// report/stamp_time.h: day = second / 86400, hour = second / 3600.
+// figures/stamp_time.h: day = second / 86400, hour = second / 3600.
 #pragma once
 
 #include <cstdint>

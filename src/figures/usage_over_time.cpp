@@ -1,4 +1,4 @@
-#include "report/usage_over_time.h"
+#include "figures/usage_over_time.h"
 
 #include <algorithm>
 
@@ -6,7 +6,7 @@
 #include "integrity/findings.h"
 #include "log/log_format.h"
 #include "log/tokens.h"
-#include "report/stamp_time.h"
+#include "figures/stamp_time.h"
 
 namespace kdk {
 namespace {

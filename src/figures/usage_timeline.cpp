@@ -1,4 +1,4 @@
-#include "report/usage_timeline.h"
+#include "figures/usage_timeline.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <limits>
 #include <utility>
 
-#include "report/stamp_time.h"
+#include "figures/stamp_time.h"
 
 namespace kdk {
 
