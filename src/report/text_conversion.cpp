@@ -26,17 +26,21 @@ void convert_column(std::string_view column, std::string& out) {
   bool in_invalid_run = false;
   std::size_t i = 0;
   const auto byte_at = [&](std::size_t k) { return static_cast<unsigned char>(column[k]); };
+  const auto continues = [&](std::size_t k) {
+    return k < column.size() && (byte_at(k) & 0xC0u) == 0x80u;
+  };
   while (i < column.size()) {
     const unsigned b0 = byte_at(i);
-    std::size_t length = 0;
+    std::size_t length = 0;  // stays 0 for an invalid byte
     if (b0 < 0x80) {
       length = 1;
-    } else if (b0 >= 0xC0 && b0 <= 0xDF) {
-      length = 2;
+    } else if (b0 >= 0xC2 && b0 <= 0xDF) {
+      // 0xC0 and 0xC1 are left out: they only ever write ASCII the long way.
+      if (continues(i + 1)) length = 2;
     } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-      length = 3;
+      if (continues(i + 1) && continues(i + 2)) length = 3;
     }
-    if (length == 0 || i + length > column.size()) {
+    if (length == 0) {
       if (!in_invalid_run) emit(u'?');
       in_invalid_run = true;
       ++i;
@@ -53,7 +57,7 @@ void convert_column(std::string_view column, std::string& out) {
                                    (byte_at(i + 2) & 0x3Fu));
     }
     i += length;
-    if (unit == 0) break;  // an overlong NUL ends the column's text
+    if (unit == 0) break;  // a NUL ends the column's text
     emit(unit);
   }
   platform::append_narrow(std::u16string_view(units, count), out);

@@ -8,11 +8,14 @@
 namespace kdk {
 
 // Appends the converted text of one column to `out`.
-// Decoding, byte by byte: below 0x80 a byte is itself; 0xC0..0xDF takes the
-// next byte and 0xE0..0xEF the next two whatever they are; every other byte,
-// and a lead byte whose sequence would run past the end of the column, is
-// invalid, and each run of invalid bytes gives one "?". A decoded U+0000 ends
-// the column's text.
+// Decoding, byte by byte: below 0x80 a byte is itself; 0xC2..0xDF followed
+// by one continuation byte (0x80..0xBF), and 0xE0..0xEF followed by two, make
+// one UTF-16 unit. Every other byte is invalid: 0xC0 and 0xC1, a continuation
+// byte standing alone, 0xF0..0xFF, and a lead byte whose next bytes are not
+// all continuation bytes or would run past the end of the column. The byte
+// after an invalid one is read afresh, so a lead byte never takes a letter,
+// and each run of invalid bytes gives one "?". A decoded U+0000 ends the
+// column's text.
 void convert_column(std::string_view column, std::string& out);
 
 }  // namespace kdk

@@ -17,6 +17,11 @@
 #include "log/record_parser.h"
 #include "log/tokens.h"
 #include "base/platform.h"
+#include "report/text_conversion.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
 
 namespace kdk {
 namespace {
@@ -453,52 +458,82 @@ std::string row_with_text_a(const std::string& column) {
          ",9.5.0.0001,1,ttyA,-,-,-,grpA,1550136600\n";
 }
 
+// One column's bytes and what the conversion writes for them.
 struct ConversionCase {
   const char* what;
   std::string bytes;
-  const char* in_utf8;   // the converted column in a UTF-8 locale
-  const char* in_ascii;  // in the C locale; null where not checked
+  const char* in_utf8;     // in a UTF-8 locale
+  const char* in_ascii;    // in the C locale
+  const char* in_windows;  // in the ANSI code page 1252; null where not checked
 };
 
+// A lead byte starts a character only with the continuation bytes it needs:
+// otherwise it is an invalid byte and the bytes after it are read afresh, so
+// text in a single-byte code page (E9 is e acute in Latin-1) keeps its letters.
 const ConversionCase kConversionCases[] = {
-    {"e acute", "caf\xC3\xA9", "caf\xC3\xA9", "caf?"},
-    {"lead byte takes the next two bytes whatever they are",
+    {"e acute", "caf\xC3\xA9", "caf\xC3\xA9", "caf?", "caf\xE9"},
+    {"three-byte lead before two letters",
      "\xE9"
      "ab",
-     "\xE9\xA1\xA2", "?"},
-    {"two-byte lead takes an ASCII byte",
+     "?ab", "?ab", "?ab"},
+    {"three-byte lead inside a name",
+     "Andr\xE9"
+     "as",
+     "Andr?as", "Andr?as", "Andr?as"},
+    {"three-byte lead and one continuation byte before a letter",
+     "\xE9\xA9"
+     "a",
+     "?a", "?a", "?a"},
+    {"two-byte lead before a letter",
      "\xC3"
      "A",
-     "\xC3\x81", "?"},
-    {"run of invalid bytes is one question mark", "\x80\x80x", "?x", "?x"},
-    {"invalid run of every kind", "x\x80\xBF\xF0\xFFy", "x?y", "x?y"},
-    {"invalid runs around a character", "\x80\xC3\xA9\x80", "?\xC3\xA9?", "???"},
-    {"two-byte lead at the end of the column", "ab\xC3", "ab?", "ab?"},
-    {"three-byte lead short of one byte",
-     "ab\xE9"
-     "a",
-     "ab?a", "ab?a"},
-    {"overlong comma is quoted",
-     "a\xC0\xAC"
-     "b",
-     "\"a,b\"", "\"a,b\""},
-    {"overlong quote is doubled",
-     "a\xC0\xA2"
-     "b",
-     "\"a\"\"b\"", "\"a\"\"b\""},
-    {"overlong NUL ends the column",
+     "?A", "?A", "?A"},
+    {"two-byte lead at the end of the column", "ab\xC3", "ab?", "ab?", "ab?"},
+    {"three-byte lead at the end of the column", "ab\xE9", "ab?", "ab?", "ab?"},
+    {"three-byte lead and one continuation byte at the end", "ab\xE9\xA9", "ab?", "ab?", "ab?"},
+    {"overlong NUL",
      std::string("ab\xC0\x80"
                  "cd"),
-     "ab", "ab"},
+     "ab?cd", "ab?cd", "ab?cd"},
     {"overlong NUL first",
      std::string("\xC0\x80"
                  "cd"),
-     "", ""},
-    {"surrogate pair is one character, or two units", "\xED\xA0\xBD\xED\xB8\x80", "\xF0\x9F\x98\x80", "??"},
-    {"lone high surrogate", "\xED\xA0\xBDx", "?x", "?x"},
-    {"lone low surrogate", "\xED\xB8\x80x", "?x", "?x"},
+     "?cd", "?cd", "?cd"},
+    {"overlong comma",
+     "a\xC0\xAC"
+     "b",
+     "a?b", "a?b", "a?b"},
+    {"overlong quote",
+     "a\xC0\xA2"
+     "b",
+     "a?b", "a?b", "a?b"},
+    {"0xC1 and its continuation byte",
+     "a\xC1\xBF"
+     "b",
+     "a?b", "a?b", "a?b"},
+    {"invalid byte before a two-byte character",
+     "\xE9\xC3\xA9"
+     "t",
+     "?\xC3\xA9t", "??t", "?\xE9t"},
+    {"two-byte character before an invalid byte",
+     "\xC3\xA9\xE9"
+     "t",
+     "\xC3\xA9?t", "??t", "\xE9?t"},
+    {"invalid byte before a three-byte character", "\xC3\xE2\x80\x99s", "?\xE2\x80\x99s", "??s",
+     "?\x92s"},
+    {"three-byte character before an invalid byte", "\xE2\x80\x99\xE9s", "\xE2\x80\x99?s", "??s",
+     "\x92?s"},
+    {"invalid runs around a character", "\x80\xC3\xA9\x80", "?\xC3\xA9?", "???", "?\xE9?"},
+    {"run of invalid bytes is one question mark", "\x80\x80x", "?x", "?x", "?x"},
+    {"invalid run of every kind", "x\x80\xBF\xF0\xFFy", "x?y", "x?y", "x?y"},
+    {"run of lead bytes", "x\xE9\xC3\xC0\xC1\xF5\xEFy", "x?y", "x?y", "x?y"},
+    {"surrogate pair is one character, or two units", "\xED\xA0\xBD\xED\xB8\x80",
+     "\xF0\x9F\x98\x80", "??", nullptr},
+    {"lone high surrogate", "\xED\xA0\xBDx", "?x", "?x", "?x"},
+    {"lone low surrogate", "\xED\xB8\x80x", "?x", "?x", "?x"},
 };
 
+#if !defined(_WIN32)
 TEST(CsvTextConversion, UnderUtf8Locale) {
   LocaleGuard utf8("C.UTF-8");
   if (!utf8.ok()) GTEST_SKIP() << "no C.UTF-8 locale";
@@ -512,12 +547,23 @@ TEST(CsvTextConversion, UnderUtf8Locale) {
 TEST(CsvTextConversion, UnderCLocale) {
   LocaleGuard c_locale("C");
   for (const ConversionCase& c : kConversionCases) {
-    if (c.in_ascii == nullptr) continue;
     UsageRecord r = base_record();
     r.text_field_a = c.bytes;
     EXPECT_EQ(row_of(r), row_with_text_a(c.in_ascii)) << c.what;
   }
 }
+#else
+// The rows hold Windows' own date there: the column is converted alone.
+TEST(WindowsTextConversion, AnsiCodePage1252) {
+  if (GetACP() != 1252) GTEST_SKIP() << "needs the ANSI code page 1252";
+  for (const ConversionCase& c : kConversionCases) {
+    if (c.in_windows == nullptr) continue;
+    std::string column = "[";
+    convert_column(c.bytes, column);
+    EXPECT_EQ(column, std::string("[") + c.in_windows) << c.what;
+  }
+}
+#endif
 
 TEST(CsvTextConversion, LocaleSwitchIsFollowed) {
   UsageRecord r = base_record();
