@@ -38,7 +38,10 @@ void convert_column(std::string_view column, std::string& out) {
       // 0xC0 and 0xC1 are left out: they only ever write ASCII the long way.
       if (continues(i + 1)) length = 2;
     } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-      if (continues(i + 1) && continues(i + 2)) length = 3;
+      // 0xE0 before 0x80..0x9F writes a shorter character the long way (E0 80 80
+      // would be a NUL and end the column), so that lead is invalid too.
+      const bool overlong = b0 == 0xE0 && i + 1 < column.size() && byte_at(i + 1) < 0xA0;
+      if (!overlong && continues(i + 1) && continues(i + 2)) length = 3;
     }
     if (length == 0) {
       if (!in_invalid_run) emit(u'?');

@@ -507,6 +507,15 @@ const ConversionCase kConversionCases[] = {
      "a\xC0\xA2"
      "b",
      "a?b", "a?b", "a?b"},
+    {"overlong three-byte NUL",
+     std::string("ab\xE0\x80\x80"
+                 "cd"),
+     "ab?cd", "ab?cd", "ab?cd"},
+    {"overlong three-byte letter",
+     "a\xE0\x81\x81"
+     "b",
+     "a?b", "a?b", "a?b"},
+    {"shortest three-byte character after 0xE0", "\xE0\xA0\x80", "\xE0\xA0\x80", "?", nullptr},
     {"0xC1 and its continuation byte",
      "a\xC1\xBF"
      "b",
