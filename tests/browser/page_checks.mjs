@@ -32,7 +32,7 @@ export function shownTexts(page) {
       featureVersions: column('Version'),
       sectionKeys: Array.from(document.querySelectorAll('#feature-sections .feature-key'), (e) => e.textContent),
       findingLogs: cells('#findings-table tbody tr', 0),
-      findingTexts: cells('#findings-table tbody tr', 2),
+      findingTexts: cells('#findings-table tbody tr', 3),
       sessionLogs: cells('#sessions-table tbody tr', 0),
       verdict: Array.from(document.querySelectorAll('#integrity-verdict > *'), (e) => ({
         text: e.textContent,
