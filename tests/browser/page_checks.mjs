@@ -34,6 +34,10 @@ export function shownTexts(page) {
       findingLogs: cells('#findings-table tbody tr', 0),
       findingTexts: cells('#findings-table tbody tr', 3),
       sessionLogs: cells('#sessions-table tbody tr', 0),
+      sessionStarts: cells('#sessions-table tbody tr', 3),
+      sessionEnds: cells('#sessions-table tbody tr', 4),
+      findingFileLines: cells('#findings-table tbody tr', 2),
+      logsLeftOut: cells('#logs-table tbody tr', 8),
       verdict: Array.from(document.querySelectorAll('#integrity-verdict > *'), (e) => ({
         text: e.textContent,
         red: e.classList.contains('bad'),
