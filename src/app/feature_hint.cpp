@@ -37,8 +37,8 @@ std::size_t edit_distance(std::string_view a, std::string_view b) {
     row[0] = i;
     for (std::size_t j = 1; j <= b.size(); ++j) {
       const std::size_t above = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1,
-                         diagonal + (lower(a[i - 1]) == lower(b[j - 1]) ? 0 : 1)});
+      row[j] = std::min(
+          {row[j] + 1, row[j - 1] + 1, diagonal + (lower(a[i - 1]) == lower(b[j - 1]) ? 0 : 1)});
       diagonal = above;
     }
   }
@@ -69,14 +69,15 @@ std::string without_version_v(std::string_view feature_list) {
 std::vector<HeldFeature> nearest_features(std::string_view feature_list,
                                           const std::vector<HeldFeature>& held, std::size_t count) {
   const std::vector<HeldFeature> asked = items_of(without_version_v(feature_list));
-  std::vector<std::pair<std::pair<std::size_t, std::size_t>, std::size_t>> ranked;  // distances, place
+  std::vector<std::pair<std::pair<std::size_t, std::size_t>, std::size_t>>
+      ranked;  // distances, place
   for (std::size_t place = 0; place < held.size(); ++place) {
     std::pair<std::size_t, std::size_t> best{std::numeric_limits<std::size_t>::max(), 0};
     for (const HeldFeature& item : asked) {
-      best = std::min(best, std::pair{edit_distance(item.name, held[place].name),
-                                      item.version.empty()
-                                          ? 0
-                                          : edit_distance(item.version, held[place].version)});
+      best = std::min(
+          best,
+          std::pair{edit_distance(item.name, held[place].name),
+                    item.version.empty() ? 0 : edit_distance(item.version, held[place].version)});
     }
     ranked.push_back({best, place});
   }

@@ -59,7 +59,8 @@ CommandLine parse_report_command_line(std::span<const std::string_view> args,
   app.add_option("--html", html, "write the report as an HTML page to FILE ('-': standard output)")
       ->type_name("FILE");
   app.add_flag("-q,--quiet", options.quiet, "no console table, no progress");
-  app.add_flag("-v,--verbose", options.verbose, "list each log's findings under the table");
+  app.add_flag("-v,--verbose", options.verbose,
+               "list each log's left-out record lines and findings under the table");
   // "/x" is a path, never an option, on every system.
   app.allow_windows_style_options(false);
   app.set_version_flag("--version", std::string("kdk-report ") + std::string(kProjectVersion));
