@@ -162,6 +162,10 @@ test-browser:
 		"$(HOSTILE_LOG)"
 	$(BUILD_DIR)/kdk-report -q --json $(BROWSER_DIR)/example.json --html $(BROWSER_DIR)/example.html \
 		examples/usage.log
+	$(BUILD_DIR)/tools/logwriter/kdk-logwriter -o $(BROWSER_DIR)/marker-forms.log \
+		tests/e2e/report_cases/server_runs_marker_forms/log.txt
+	$(BUILD_DIR)/kdk-report -q --json $(BROWSER_DIR)/marker-forms.json --html $(BROWSER_DIR)/marker-forms.html \
+		$(BROWSER_DIR)/marker-forms.log
 	$(BUILD_DIR)/tools/logwriter/kdk-logwriter --random --seed 3 --size 2M --session-lines 19 --short-lines \
 		--damage-percent 10 -o $(BROWSER_DIR)/short-sessions.log
 	$(BUILD_DIR)/kdk-report -q --json $(BROWSER_DIR)/short-sessions.json --html $(BROWSER_DIR)/short-sessions.html \

@@ -8,11 +8,26 @@
 namespace kdk {
 namespace {
 
-// The window's bound from an ISO date; false when it is none.
-bool set_bound(const std::string& text, std::int32_t& year, std::int32_t& month,
-               std::int32_t& day) {
+// Four, two and two digits between dashes, whether or not the day exists.
+bool has_date_form(const std::string& text) {
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (i != 4 && i != 7 && (text[i] < '0' || text[i] > '9')) return false;
+  }
+  return true;
+}
+
+// The window's bound from an ISO date; false (message written) when it is none.
+bool set_bound(const std::string& option, const std::string& text, std::int32_t& year,
+               std::int32_t& month, std::int32_t& day, Output& err) {
   const std::optional<std::int64_t> day_number = parse_iso_date(text);
-  if (!day_number) return false;
+  if (!day_number) {
+    err.write("kdk-report: " + option + ": " +
+              (has_date_form(text) ? "no such day (years 0001 to 9999): "
+                                   : "not a date of the form YYYY-MM-DD: ") +
+              text + "\n");
+    return false;
+  }
   year = static_cast<std::int32_t>(std::stoi(text.substr(0, 4)));
   month = static_cast<std::int32_t>(std::stoi(text.substr(5, 2)));
   day = static_cast<std::int32_t>(std::stoi(text.substr(8, 2)));
@@ -31,16 +46,21 @@ CommandLine parse_report_command_line(std::span<const std::string_view> args,
       ->required()
       ->type_name("");
   std::string features, from, to, json, html;
+  // An option given twice: the last one counts, as in kdk-usage.
+  app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   app.add_option("-f,--features", features,
-                 "only these features: name or name,version, items separated by ':'")
+                 "only these features: name or name,version (with or without the version's "
+                 "'v'), items separated by ':'")
       ->type_name("LIST");
   app.add_option("--from", from, "first day of the date window")->type_name("YYYY-MM-DD");
   app.add_option("--to", to, "last day of the date window")->type_name("YYYY-MM-DD");
   app.add_option("--json", json, "write the report as JSON to FILE ('-': standard output)")
       ->type_name("FILE");
-  app.add_option("--html", html, "write the report as an HTML page to FILE")->type_name("FILE");
+  app.add_option("--html", html, "write the report as an HTML page to FILE ('-': standard output)")
+      ->type_name("FILE");
   app.add_flag("-q,--quiet", options.quiet, "no console table, no progress");
-  app.add_flag("-v,--verbose", options.verbose, "list each log's findings under the table");
+  app.add_flag("-v,--verbose", options.verbose,
+               "list each log's left-out record lines and findings under the table");
   // "/x" is a path, never an option, on every system.
   app.allow_windows_style_options(false);
   app.set_version_flag("--version", std::string("kdk-report ") + std::string(kProjectVersion));
@@ -65,16 +85,14 @@ CommandLine parse_report_command_line(std::span<const std::string_view> args,
   if (app.count("--html") > 0) options.html_path = html;
   DateWindow& window = options.window;
   if (app.count("--from") > 0) {
-    if (!set_bound(from, window.start_year, window.start_month, window.start_day)) {
-      err.write("kdk-report: --from: not a date of the form YYYY-MM-DD: " + from + "\n");
+    if (!set_bound("--from", from, window.start_year, window.start_month, window.start_day, err)) {
       return CommandLine::kError;
     }
     options.from = from;
     window.date_window_mode |= 1;
   }
   if (app.count("--to") > 0) {
-    if (!set_bound(to, window.end_year, window.end_month, window.end_day)) {
-      err.write("kdk-report: --to: not a date of the form YYYY-MM-DD: " + to + "\n");
+    if (!set_bound("--to", to, window.end_year, window.end_month, window.end_day, err)) {
       return CommandLine::kError;
     }
     options.to = to;

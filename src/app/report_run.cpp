@@ -2,12 +2,17 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <thread>
 
+#include "app/feature_hint.h"
 #include "app/log_inputs.h"
 #include "app/report_options.h"
 #include "app/version.h"
@@ -113,23 +118,95 @@ bool is_one_of_the_logs(const std::string& path, const std::vector<LogInput>& lo
                                  [&](const LogInput& log) { return log.identity == *identity; });
 }
 
-// Writes a report file through `write`; false (message printed) when it
-// cannot be created or written.
+// Whether two report paths name one file: the same file when both exist,
+// else the same path once "." and ".." are worked out.
+bool same_report_file(const std::string& a, const std::string& b) {
+  if (a == "-" || b == "-") return a == b;
+  const std::optional<platform::FileIdentity> first = platform::identity_of_path(a);
+  const std::optional<platform::FileIdentity> second = platform::identity_of_path(b);
+  if (first && second) return *first == *second;
+  std::error_code error;
+  const auto full = [&error](const std::string& path) {
+    return std::filesystem::weakly_canonical(std::filesystem::absolute(path, error), error);
+  };
+  const std::filesystem::path full_a = full(a);
+  const std::filesystem::path full_b = full(b);
+  return error ? a == b : full_a == full_b;
+}
+
+// The system's reason for `error`, as the rest of a message: "permission
+// denied", "is a folder".
+std::string reason_of(int error) {
+  if (error == EISDIR) return "is a folder";
+  std::string reason = std::strerror(error);
+  if (!reason.empty()) reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
+  return reason;
+}
+
+// Writes a report file through `write` ("-": to `out`); false (message
+// printed) when it cannot be created or written.
 template <typename Write>
-bool write_report_file(const std::string& path, Output& err, Write write) {
+bool write_report_file(const std::string& path, Output& out, Output& err, Write write) {
+  if (path == "-") {
+    write(out);
+    return true;
+  }
+  errno = 0;
   std::FILE* file = platform::create_report_file(path);
   if (file == nullptr) {
-    err.print("kdk-report: cannot write %s\n", platform::path_for_console(path).c_str());
+    err.print("kdk-report: cannot write %s: %s\n", platform::path_for_console(path).c_str(),
+              reason_of(errno).c_str());
     return false;
   }
-  FileOutput out(file);
-  write(out);
+  FileOutput to_file(file);
+  write(to_file);
+  errno = 0;
   const bool failed = std::fflush(file) != 0 || std::ferror(file) != 0;
+  const int write_error = errno;
   if (std::fclose(file) != 0 || failed) {
-    err.print("kdk-report: cannot write %s\n", platform::path_for_console(path).c_str());
+    err.print("kdk-report: cannot write %s: %s\n", platform::path_for_console(path).c_str(),
+              reason_of(write_error != 0 ? write_error : errno).c_str());
     return false;
   }
   return true;
+}
+
+// The features the logs hold, each name and version once, in log order.
+std::vector<HeldFeature> features_held(const std::vector<LogInput>& inputs,
+                                       const DateWindow& window) {
+  std::vector<LogUsage> logs(inputs.size());
+  std::atomic<std::uint64_t> bytes_read{0};
+  scan_logs(inputs, SelectionList{}, window, logs, bytes_read);
+  order_logs(logs);
+  std::vector<HeldFeature> held;
+  for (const LogUsage& log : logs) {
+    for (const auto& feature : log.features) {
+      const bool known = std::any_of(held.begin(), held.end(), [&](const HeldFeature& h) {
+        return h.name == feature->name && h.version == feature->version;
+      });
+      if (!known) held.push_back({feature->name, feature->version});
+    }
+  }
+  return held;
+}
+
+// Says on `err` which features the logs hold nearest to the list that
+// selected nothing (read again without the list).
+void hint_at_features_held(const std::string& feature_list, const std::vector<LogInput>& inputs,
+                           const DateWindow& window, Output& err) {
+  constexpr std::size_t kShown = 5;
+  const std::vector<HeldFeature> held = features_held(inputs, window);
+  if (held.empty()) {
+    err.print("kdk-report: no record matches -f %s; the logs hold no records%s\n",
+              feature_list.c_str(), window.date_window_mode != 0 ? " in the date window" : "");
+    return;
+  }
+  std::string names;
+  for (const HeldFeature& feature : nearest_features(feature_list, held, kShown)) {
+    names += " " + feature.name + "," + feature.version;
+  }
+  err.print("kdk-report: no record matches -f %s; nearest of the %zu features the logs hold:%s\n",
+            feature_list.c_str(), held.size(), names.c_str());
 }
 
 }  // namespace
@@ -157,8 +234,15 @@ int run_kdk_report(std::span<const std::string_view> args, Output& out, Output& 
       return kReportBadInput;
     }
   }
+  if (options.json_path && options.html_path &&
+      same_report_file(*options.json_path, *options.html_path)) {
+    err.print("kdk-report: --json and --html both name %s; each report needs a file of its own\n",
+              *options.json_path == "-" ? "standard output"
+                                        : platform::path_for_console(*options.html_path).c_str());
+    return kReportBadInput;
+  }
   SelectionList selection;
-  if (options.features) selection.build(*options.features, err);
+  if (options.features) selection.build(without_version_v(*options.features), err);
 
   std::vector<LogUsage> logs(inputs.logs.size());
   std::atomic<std::uint64_t> bytes_read{0};
@@ -201,11 +285,7 @@ int run_kdk_report(std::span<const std::string_view> args, Output& out, Output& 
     const auto write = [&](Output& to) {
       write_report_json(to, kProjectVersion, shown, logs, report, json_threads);
     };
-    if (*options.json_path == "-") {
-      write(out);
-    } else if (!write_report_file(*options.json_path, err, write)) {
-      return kReportBadInput;
-    }
+    if (!write_report_file(*options.json_path, out, err, write)) return kReportBadInput;
   }
   if (options.html_path) {
     const auto write = [&](Output& to) {
@@ -213,10 +293,13 @@ int run_kdk_report(std::span<const std::string_view> args, Output& out, Output& 
         write_report_page_data(data, kProjectVersion, shown, logs, report);
       });
     };
-    if (!write_report_file(*options.html_path, err, write)) return kReportBadInput;
+    if (!write_report_file(*options.html_path, out, err, write)) return kReportBadInput;
   }
   if (!options.json_path && !options.html_path && !options.quiet) {
     print_report_table(out, logs, report, options.verbose);
+  }
+  if (report.features().empty() && options.features && status == kReportOk) {
+    hint_at_features_held(*options.features, inputs.logs, options.window, err);
   }
   return status;
 }

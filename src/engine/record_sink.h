@@ -45,10 +45,21 @@ struct SessionEnd {
 struct RaisedFinding {
   std::int32_t line_number;  // as the findings list prints it; kNoLineNumber when none
   std::string_view text;
+  // 1-based line of the log whose reading raised it; 0 when raised at the
+  // log's end (a session left open).
+  std::int64_t file_line;
+};
+
+// Record lines the scan read in full but handed to no sink, by reason.
+struct LeftOutLines {
+  std::uint64_t failed_verification = 0;  // a check or the parse failed: given up
+  std::uint64_t encoded_layout = 0;       // verified, but never reported
+  std::uint64_t not_selected = 0;         // outside the feature list or date window
 };
 
 struct ScanEnding {
   ScanEnd end;
+  LeftOutLines left_out;
   // For kLineError: the count the message reports as its line number (the
   // records selected or rejected before, plus one).
   std::int32_t record_counter;

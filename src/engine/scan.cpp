@@ -51,12 +51,12 @@ class Scanner {
       if (piece.length() < kMinLineChars) continue;
       end = prepared.ahead != nullptr ? handle_record(piece.text, prepared.ahead)
                                       : handle_line(piece.text);
-      report_new_findings();
+      report_new_findings(line_number_);
       if (end != ScanEnd::kEndOfLog) break;
     }
     report_open_session();
-    report_new_findings();
-    sink_.on_scan_end({end, record_counter_, line_number_});
+    report_new_findings(0);
+    sink_.on_scan_end({end, left_out_, record_counter_, line_number_});
     return end;
   }
 
@@ -69,12 +69,13 @@ class Scanner {
     }
   }
 
-  // Hands the findings raised since the last call to the sink.
-  void report_new_findings() {
+  // Hands the findings raised since the last call to the sink; `file_line`
+  // is the line that raised them.
+  void report_new_findings(std::int64_t file_line) {
     const Findings& findings = state_.findings;
     for (; findings_reported_ < findings.finding_count(); ++findings_reported_) {
       sink_.on_finding({findings.line_number_of(findings_reported_),
-                        findings.text_of(findings_reported_)});
+                        findings.text_of(findings_reported_), file_line});
     }
   }
 
@@ -141,15 +142,21 @@ class Scanner {
                                 copy_notes_wanted_ ? &copy_notes_ : nullptr};
     if (verify_and_parse(context, line, work_, record_, group_, layout, log_version_,
                          record_position_) != 0) {
+      ++left_out_.failed_verification;
       return ScanEnd::kEndOfLog;
     }
     // Lines of the encoded layouts are verified but never reported.
-    if (layout == kLayoutEncodedFields || layout == kLayoutEncodedBody) return ScanEnd::kEndOfLog;
+    if (layout == kLayoutEncodedFields || layout == kLayoutEncodedBody) {
+      ++left_out_.encoded_layout;
+      return ScanEnd::kEndOfLog;
+    }
 
     switch (select_record(record_, settings_.selection, settings_.window, tokens_)) {
       case Selection::kPassedOver:
+        ++left_out_.not_selected;
         return ScanEnd::kEndOfLog;
       case Selection::kRejected:
+        ++left_out_.not_selected;
         record_counter_ = wrapping_add(record_counter_, 1);
         return ScanEnd::kEndOfLog;
       case Selection::kSelected:
@@ -183,6 +190,7 @@ class Scanner {
   std::int32_t record_position_ = 0;
   std::int32_t record_counter_ = 1;
   std::int32_t findings_reported_ = 0;
+  LeftOutLines left_out_;
   std::int64_t line_number_ = 0;  // of the piece being handled
   std::int64_t lines_ended_ = 0;  // line ends read so far
   LeadingGroup group_;

@@ -1,6 +1,7 @@
 #include "figures/usage_over_time.h"
 
 #include <algorithm>
+#include <array>
 
 #include "base/numbers.h"
 #include "integrity/findings.h"
@@ -15,20 +16,46 @@ bool is_denial(std::uint32_t status) {
   return status == kStatusDenied || status == kStatusDeniedOther;
 }
 
-// The time a marker line shows ("2019-02-14T09:30:00"), if any token is one.
+constexpr std::array<std::string_view, 7> kWeekdays = {"Mon", "Tue", "Wed", "Thu",
+                                                       "Fri", "Sat", "Sun"};
+
+// "2019-02-14T09:30:00", the form of the project's log writer.
+std::optional<std::int64_t> iso_marker_time(std::string_view token) {
+  if (token.size() != 19 || token[10] != 'T' || token[13] != ':' || token[16] != ':') {
+    return std::nullopt;
+  }
+  const std::optional<std::int64_t> day = parse_iso_date(token.substr(0, 10));
+  if (!day) return std::nullopt;
+  const std::optional<std::int64_t> at =
+      stamp_seconds("Jan", "1", token.substr(11), "1");  // the time of day alone
+  if (!at) return std::nullopt;
+  return *day * kSecondsPerDay + *at;
+}
+
+}  // namespace
+
 std::optional<std::int64_t> marker_time(std::string_view line) {
+  // The last five tokens read, for the record stamps' form: weekday, month
+  // name, day, time, year ("Sun Apr  7 08:00:00 2024").
+  std::array<std::string_view, 5> recent{};
+  std::size_t count = 0;
   Tokenizer tokens(line);
   std::string_view token;
   while (tokens.next(token)) {
-    if (token.size() != 19 || token[10] != 'T' || token[13] != ':' || token[16] != ':') continue;
-    const std::optional<std::int64_t> day = parse_iso_date(token.substr(0, 10));
-    if (!day) continue;
-    const std::optional<std::int64_t> at =
-        stamp_seconds("Jan", "1", token.substr(11), "1");  // the time of day alone
-    if (at) return *day * kSecondsPerDay + *at;
+    if (const std::optional<std::int64_t> at = iso_marker_time(token)) return at;
+    std::rotate(recent.begin(), recent.begin() + 1, recent.end());
+    recent.back() = token;
+    if (++count < recent.size()) continue;
+    if (std::find(kWeekdays.begin(), kWeekdays.end(), recent[0]) == kWeekdays.end()) continue;
+    if (const std::optional<std::int64_t> at =
+            stamp_seconds(recent[1], recent[2], recent[3], recent[4])) {
+      return at;
+    }
   }
   return std::nullopt;
 }
+
+namespace {
 
 // Weight x seconds a use interval counts, cut as the timeline cuts it.
 std::uint64_t counted_seconds(std::int64_t end, std::int64_t duration) {
@@ -202,6 +229,14 @@ SinkAnswer UsageOverTimeSink::on_record(const SelectedRecord& selected) {
   const std::optional<std::int64_t> at =
       stamp_seconds(stamp.month_name, stamp.day, stamp.time, stamp.year);
   if (at) {
+    if (!log_.sessions.empty() && !log_.sessions.back().closed) {
+      SessionRun& run = log_.sessions.back();
+      if (!run.start) {
+        run.start = at;
+        run.start_from_record = true;
+      }
+      run_last_record_ = at;
+    }
     if (!log_.first_record_stamp) log_.first_record_stamp = at;
     if (!log_.first_stamp || *at < *log_.first_stamp) log_.first_stamp = at;
     if (!log_.last_stamp || *at > *log_.last_stamp) log_.last_stamp = at;
@@ -238,20 +273,30 @@ void UsageOverTimeSink::on_session_start(const SessionStart& start) {
   run.log_version = start.log_version;
   run.start = marker_time(start.line);
   log_.sessions.push_back(run);
+  run_last_record_.reset();
 }
 
 void UsageOverTimeSink::on_session_end(const SessionEnd& end) {
   if (log_.sessions.empty() || log_.sessions.back().closed) {
-    log_.sessions.push_back(SessionRun{end.session_number, 0, std::nullopt, std::nullopt, false});
+    SessionRun run;
+    run.number = end.session_number;
+    log_.sessions.push_back(run);
+    run_last_record_.reset();
   }
   SessionRun& run = log_.sessions.back();
   run.end = marker_time(end.line);
+  if (!run.end && run_last_record_) {
+    run.end = run_last_record_;
+    run.end_from_record = true;
+  }
   run.closed = true;
+  run_last_record_.reset();
 }
 
 void UsageOverTimeSink::on_finding(const RaisedFinding& finding) {
   FindingText text;
   if (finding.line_number != kNoLineNumber) text.line = finding.line_number;
+  text.file_line = finding.file_line;
   // The list keeps the spaces and line end it prints around a text.
   std::string_view trimmed = finding.text;
   while (!trimmed.empty() && (trimmed.front() == ' ' || trimmed.front() == '\n'))
@@ -265,6 +310,7 @@ void UsageOverTimeSink::on_finding(const RaisedFinding& finding) {
 void UsageOverTimeSink::on_scan_end(const ScanEnding& ending) {
   user_figures_.hand_to(log_);
   log_.end = ending.end;
+  log_.left_out = ending.left_out;
   log_.end_record_counter = ending.record_counter;
 }
 

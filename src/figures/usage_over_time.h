@@ -33,6 +33,12 @@ struct Capacity {
 };
 Capacity capacity_of_key(std::string_view feature_key);
 
+// The time a marker line shows, in seconds: the first token of the form
+// "2019-02-14T09:30:00", or the first five tokens that read as a record
+// stamp after a weekday name ("Sun Apr  7 08:00:00 2024"); nullopt when none
+// reads.
+std::optional<std::int64_t> marker_time(std::string_view line);
+
 struct FeatureUsage {
   std::string key;
   std::string name;
@@ -57,13 +63,18 @@ struct FeatureUsage {
 struct SessionRun {
   std::int32_t number = 0;
   int log_version = 0;
-  std::optional<std::int64_t> start;  // seconds, from the marker line's time
+  // Seconds, from the marker line's time; where its line shows none that
+  // reads, the stamp of the run's first (last) dated record, and the flag says so.
+  std::optional<std::int64_t> start;
   std::optional<std::int64_t> end;
-  bool closed = false;
+  bool closed = false;  // a shutdown line closed it
+  bool start_from_record = false;
+  bool end_from_record = false;
 };
 
 struct FindingText {
-  std::optional<std::int32_t> line;
+  std::optional<std::int32_t> line;  // as kdk-usage prints it
+  std::int64_t file_line = 0;        // the log's line that raised it; 0: the log's end
   std::string text;
 };
 
@@ -81,6 +92,7 @@ struct LogUsage {
   std::optional<std::int64_t> first_record_stamp;
   std::uint64_t records = 0;
   std::uint64_t records_without_time = 0;
+  LeftOutLines left_out;
   std::vector<SessionRun> sessions;
   std::vector<FindingText> findings;
   std::vector<std::unique_ptr<FeatureUsage>> features;  // numbered as in feature_keys
@@ -154,6 +166,9 @@ class UsageOverTimeSink final : public RecordSink {
   FeatureUsage& feature_of(const UsageRecord& record, bool& created, std::uint32_t& number);
   LogUsage& log_;
   UserFigureTable user_figures_;
+  // The stamp of the open run's last dated record, for an end its shutdown
+  // line does not show.
+  std::optional<std::int64_t> run_last_record_;
 };
 
 // The features of several logs put together in log order, as if one

@@ -170,6 +170,9 @@ void write_sessions(JsonWriter& json, const std::vector<SessionRun>& sessions, s
     json.field("start", optional_second(run.start));
     json.field("end", optional_second(sessions[last].end));
     json.field("closed", sessions[last].closed ? "true" : "false");
+    // Written only when true: most logs show their times.
+    if (run.start_from_record) json.field("start_from_record", "true");
+    if (sessions[last].end_from_record) json.field("end_from_record", "true");
     if (last > i) json.field("joined_sessions", std::to_string(last - i + 1));
     json.raw("}");
     i = last + 1;
@@ -186,6 +189,11 @@ void write_log(JsonWriter& json, const LogUsage& log, const LogListLimits& limit
   json.field("records_without_time", std::to_string(log.records_without_time));
   json.field("incomplete_last_line", log.incomplete_last_line ? "true" : "false");
   json.field("complete", log.end == ScanEnd::kEndOfLog ? "true" : "false");
+  json.field("left_out", "{");
+  json.field("failed_verification", std::to_string(log.left_out.failed_verification), true);
+  json.field("encoded_layout", std::to_string(log.left_out.encoded_layout));
+  json.field("not_selected", std::to_string(log.left_out.not_selected));
+  json.raw("}");
   if (log.sessions.size() > limits.sessions) {
     json.field("session_count", std::to_string(log.sessions.size()));
   }
@@ -201,6 +209,7 @@ void write_log(JsonWriter& json, const LogUsage& log, const LogListLimits& limit
     const FindingText& finding = log.findings[i];
     json.raw(i == 0 ? "{" : ",{");
     json.field("line", finding.line ? std::to_string(*finding.line) : "null", true);
+    json.field("file_line", finding.file_line > 0 ? std::to_string(finding.file_line) : "null");
     json.field("text", json_string(finding.text));
     json.raw("}");
   }

@@ -56,12 +56,20 @@ void print_report_table(Output& out, const std::vector<LogUsage>& logs, UsageRep
               log.incomplete_last_line ? ", incomplete last line" : "",
               log.end == ScanEnd::kEndOfLog ? "" : ", scan ended early");
     if (!with_findings) continue;
+    const LeftOutLines& left_out = log.left_out;
+    out.print("  record lines left out: %llu failed verification, %llu in an encoded layout, %llu "
+              "not selected\n",
+              static_cast<unsigned long long>(left_out.failed_verification),
+              static_cast<unsigned long long>(left_out.encoded_layout),
+              static_cast<unsigned long long>(left_out.not_selected));
     for (const FindingText& finding : log.findings) {
-      if (finding.line) {
-        out.print("  line %d: %s\n", *finding.line, finding.text.c_str());
-      } else {
-        out.print("  %s\n", finding.text.c_str());
+      std::string place;
+      if (finding.line) place = "line " + std::to_string(*finding.line);
+      if (finding.file_line > 0) {
+        place += (place.empty() ? "" : " ") + std::string("(file line ") +
+                 std::to_string(finding.file_line) + ")";
       }
+      out.print("  %s%s%s\n", place.c_str(), place.empty() ? "" : ": ", finding.text.c_str());
     }
   }
 }

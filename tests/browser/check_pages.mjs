@@ -167,6 +167,29 @@ async function checkTexts(name, page, report) {
     shown.sessionLogs,
     logs.flatMap((log) => (log.sessions || []).map(() => textOf(log.path)))
   );
+  // A run's bounds taken from its records say so; a run no shutdown line
+  // closed says that, and only such a run.
+  const sessions = logs.flatMap((log) => log.sessions || []);
+  checkEqual(
+    name + ': runs started from their first record say so',
+    shown.sessionStarts.map((text) => text.endsWith('(from its first record)')),
+    sessions.map((session) => session.start_from_record === true)
+  );
+  checkEqual(
+    name + ': only runs without a shutdown line say "no shutdown logged"',
+    shown.sessionEnds.map((text) => text === 'no shutdown logged'),
+    sessions.map((session) => session.closed !== true)
+  );
+  checkEqual(
+    name + ': finding file lines as in the data',
+    shown.findingFileLines.map((text) => text.replace(/\D/g, '')),
+    logs.flatMap((log) => (log.findings || []).map((f) => (typeof f.file_line === 'number' ? String(f.file_line) : '')))
+  );
+  checkEqual(
+    name + ': left-out record lines "none" exactly where the data has none',
+    shown.logsLeftOut.map((text) => text === 'none'),
+    logs.map((log) => Object.values(log.left_out || {}).every((count) => count === 0))
+  );
   const selected = report.selection && report.selection.features ? textOf(report.selection.features) : 'all';
   checkEqual(name + ': selection as written', shown.selectedFeatures, selected);
   checkEqual(name + ': integrity verdict and findings count in the header', shown.verdict, expectedVerdict(logs));

@@ -32,8 +32,12 @@ export function shownTexts(page) {
       featureVersions: column('Version'),
       sectionKeys: Array.from(document.querySelectorAll('#feature-sections .feature-key'), (e) => e.textContent),
       findingLogs: cells('#findings-table tbody tr', 0),
-      findingTexts: cells('#findings-table tbody tr', 2),
+      findingTexts: cells('#findings-table tbody tr', 3),
       sessionLogs: cells('#sessions-table tbody tr', 0),
+      sessionStarts: cells('#sessions-table tbody tr', 3),
+      sessionEnds: cells('#sessions-table tbody tr', 4),
+      findingFileLines: cells('#findings-table tbody tr', 2),
+      logsLeftOut: cells('#logs-table tbody tr', 8),
       verdict: Array.from(document.querySelectorAll('#integrity-verdict > *'), (e) => ({
         text: e.textContent,
         red: e.classList.contains('bad'),

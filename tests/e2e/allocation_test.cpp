@@ -30,8 +30,9 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 namespace kdk {
 namespace {
 
-std::string make_log(const std::string& name, const char* size) {
-  const std::string path = ::testing::TempDir() + name;
+std::string make_log(const e2e::OwnTemporaryFolder& folder, const std::string& name,
+                     const char* size) {
+  const std::string path = folder.file(name);
   const e2e::ProcessResult writer =
       e2e::run_process({KDK_LOGWRITER_BIN, "--random", "--seed", "7", "--size", size,
                         "--versions", "0,1,2", "--damage-percent", "10", "-o", path},
@@ -68,8 +69,9 @@ long allocations_of_scan(const std::string& log_path, bool csv) {
 }
 
 TEST(PerLineAllocation, DoesNotGrowWithTheLog) {
-  const std::string small = make_log("alloc-small.log", "2M");
-  const std::string large = make_log("alloc-large.log", "4M");
+  const e2e::OwnTemporaryFolder folder;
+  const std::string small = make_log(folder, "alloc-small.log", "2M");
+  const std::string large = make_log(folder, "alloc-large.log", "4M");
   for (const bool csv : {false, true}) {
     EXPECT_EQ(allocations_of_scan(small, csv), allocations_of_scan(large, csv))
         << (csv ? "CSV mode" : "summary mode");

@@ -23,6 +23,22 @@ std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);
 bool file_exists(const std::string& path);
 
+// A folder of the test's own under the system's temporary folder, made
+// fresh and removed with everything in it at the end: tests that run at the
+// same time, or from two checkouts, never share a file name.
+class OwnTemporaryFolder {
+ public:
+  OwnTemporaryFolder();
+  ~OwnTemporaryFolder();
+  OwnTemporaryFolder(const OwnTemporaryFolder&) = delete;
+  OwnTemporaryFolder& operator=(const OwnTemporaryFolder&) = delete;
+  // "FOLDER/name".
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
 // The text's lines without their line feeds.
 std::vector<std::string> lines_of(const std::string& text);
 // Every `from` in `text` replaced by `to`, left to right, never in what was put in.

@@ -81,7 +81,6 @@ void expect_same_scans(const std::string& log_path, const std::string& what) {
   }
 }
 
-std::string temp_path(const std::string& name) { return ::testing::TempDir() + name; }
 
 // Raw bytes that put every piece rule at block boundaries: lines longer than
 // one read, CR LF and lone CRs, NUL bytes, "#" anywhere, runs of empty lines
@@ -187,8 +186,9 @@ TEST(ReadAhead, SameResultsOnRandomLogs) {
   // Damaged logs exercise every failure path of the verification, and the
   // 3 MB logs span many blocks of the ring.
   const RandomLog logs[] = {{"21", "3M", "0"}, {"22", "3M", "10"}, {"23", "1M", "60"}};
+  const e2e::OwnTemporaryFolder folder;
   for (const RandomLog& l : logs) {
-    const std::string path = temp_path(std::string("read-ahead-") + l.seed + ".log");
+    const std::string path = folder.file(std::string("read-ahead-") + l.seed + ".log");
     const e2e::ProcessResult writer = e2e::run_process(
         {KDK_LOGWRITER_BIN, "--random", "--seed", l.seed, "--size", l.size, "--versions", "0,1,2",
          "--damage-percent", l.damage_percent, "-o", path},
@@ -212,7 +212,8 @@ TEST(ReadAhead, SameResultsOnEveryEndToEndLog) {
     ::closedir(dir);
   }
   ASSERT_FALSE(cases.empty());
-  const std::string path = temp_path("read-ahead-case.log");
+  const e2e::OwnTemporaryFolder folder;
+  const std::string path = folder.file("read-ahead-case.log");
   for (const std::string& name : cases) {
     const e2e::ProcessResult writer = e2e::run_process(
         {KDK_LOGWRITER_BIN, "-o", path, std::string(KDK_E2E_CASES_DIR) + "/" + name + "/log.txt"},

@@ -42,8 +42,8 @@ class StatusCounter final : public RecordSink {
   int stop_after_;
 };
 
-std::string example_log() {
-  const std::string path = ::testing::TempDir() + "record_sink_example.log";
+std::string example_log(const e2e::OwnTemporaryFolder& folder) {
+  const std::string path = folder.file("record_sink_example.log");
   const auto written = e2e::run_process(
       {KDK_LOGWRITER_BIN, "-o", path, std::string(KDK_EXAMPLES_DIR) + "/usage.txt"}, {}, "");
   EXPECT_EQ(written.status, 0) << written.err;
@@ -51,7 +51,8 @@ std::string example_log() {
 }
 
 TEST(RecordSink, ACountingSinkSeesEveryEventOfTheExampleLog) {
-  const std::string log = example_log();
+  const e2e::OwnTemporaryFolder folder;
+  const std::string log = example_log(folder);
   const SelectionList all;
   const DateWindow any_date;
   for (const ReadAhead read_ahead : {ReadAhead::kNone, ReadAhead::kReaderThread}) {
@@ -77,7 +78,8 @@ TEST(RecordSink, ACountingSinkSeesEveryEventOfTheExampleLog) {
 }
 
 TEST(RecordSink, ASinkCanStopTheScan) {
-  const std::string log = example_log();
+  const e2e::OwnTemporaryFolder folder;
+  const std::string log = example_log(folder);
   const SelectionList all;
   const DateWindow any_date;
   const auto state = std::make_unique<ScanState>();
@@ -91,7 +93,8 @@ TEST(RecordSink, ASinkCanStopTheScan) {
 }
 
 TEST(RecordSink, AByteLimitLeavesTheRestOfTheLogUnread) {
-  const std::string log = example_log();
+  const e2e::OwnTemporaryFolder folder;
+  const std::string log = example_log(folder);
   const std::string bytes = e2e::read_file(log);
   // The log up to the end of its third line: the startup line and two records.
   std::size_t third_end = 0;

@@ -147,9 +147,10 @@ constexpr const char* kReportShape = R"({
   "logs": [{
     "path": "text", "size": "count", "first_stamp": "second|null", "last_stamp": "second|null",
     "records": "count", "records_without_time": "count", "incomplete_last_line": "boolean",
+    "left_out": {"failed_verification": "count", "encoded_layout": "count", "not_selected": "count"},
     "sessions": [{"number": "integer", "log_version": "integer",
-                  "start": "second|null", "end": "second|null"}],
-    "findings": [{"line": "integer|null", "text": "text"}]}],
+                  "start": "second|null", "end": "second|null", "closed": "boolean"}],
+    "findings": [{"line": "integer|null", "file_line": "count|null", "text": "text"}]}],
   "features": [{
     "key": "text", "name": "text", "version": "text",
     "capacity": "integer|infinite|null", "utilisation": "number|null",
@@ -397,6 +398,8 @@ struct BadInput {
 };
 
 const std::string kNotADate = "kdk-report: --from: not a date of the form YYYY-MM-DD: ";
+const std::string kNoSuchDay = "kdk-report: --from: no such day (years 0001 to 9999): ";
+const std::string kSameFile = "; each report needs a file of its own\n";
 const std::string kOverALog = " is one of the logs; the report is never written over a log\n";
 
 // The arguments `args`, then a small signed log.
@@ -420,12 +423,17 @@ const BadInput kBadInputs[] = {
        return Args{tmp.signed_log(kSmallLog, "usage.log"), "--json"};
      },
      "kdk-report: --json: 1 required FILE missing (see kdk-report --help)\n"},
-    // Dates: a real day, written YYYY-MM-DD, in years 1..9999.
+    // Dates: a real day, written YYYY-MM-DD, in years 1..9999. A date of the
+    // right form that names no day is told apart from one of another form.
     {"from_february_29_of_a_common_year", before_a_log({"--from", "2019-02-29"}),
-     kNotADate + "2019-02-29\n"},
-    {"from_month_13", before_a_log({"--from", "2019-13-01"}), kNotADate + "2019-13-01\n"},
+     kNoSuchDay + "2019-02-29\n"},
+    {"from_february_30", before_a_log({"--from", "2019-02-30"}), kNoSuchDay + "2019-02-30\n"},
+    {"from_month_13", before_a_log({"--from", "2019-13-01"}), kNoSuchDay + "2019-13-01\n"},
     {"from_empty", before_a_log({"--from", ""}), kNotADate + "\n"},
-    {"from_year_0", before_a_log({"--from", "0000-12-31"}), kNotADate + "0000-12-31\n"},
+    {"from_year_0", before_a_log({"--from", "0000-12-31"}), kNoSuchDay + "0000-12-31\n"},
+    {"from_with_a_sign", before_a_log({"--from", "+019-12-31"}), kNotADate + "+019-12-31\n"},
+    {"to_given_twice_the_last_wrong", before_a_log({"--to", "2019-03-01", "--to", "2019-04-31"}),
+     "kdk-report: --to: no such day (years 0001 to 9999): 2019-04-31\n"},
     {"to_without_leading_zeros", before_a_log({"--to", "2019-3-1"}),
      "kdk-report: --to: not a date of the form YYYY-MM-DD: 2019-3-1\n"},
     {"to_year_10000", before_a_log({"--to", "10000-01-01"}),
@@ -488,11 +496,36 @@ const BadInput kBadInputs[] = {
        return Args{log, "--html", log};
      },
      "kdk-report: {tmp}/usage.log" + kOverALog},
+    // A report that cannot be written says why, in the system's words.
     {"json_into_a_missing_folder",
      [](const ScratchFolder& tmp) {
        return before_a_log({"--json", tmp.file("no/such/report.json")})(tmp);
      },
-     "kdk-report: cannot write {tmp}/no/such/report.json\n"},
+     "kdk-report: cannot write {tmp}/no/such/report.json: no such file or directory\n"},
+    {"json_onto_a_folder", [](const ScratchFolder& tmp) { return before_a_log({"--json", tmp.path()})(tmp); },
+     "kdk-report: cannot write {tmp}: is a folder\n"},
+    {"html_onto_a_folder", [](const ScratchFolder& tmp) { return before_a_log({"--html", tmp.path() + "/"})(tmp); },
+     "kdk-report: cannot write {tmp}/: is a folder\n"},
+    // Two reports into one file would leave only the last.
+    {"json_and_html_into_one_file",
+     [](const ScratchFolder& tmp) {
+       return before_a_log({"--json", tmp.file("r"), "--html", tmp.file("r")})(tmp);
+     },
+     "kdk-report: --json and --html both name {tmp}/r" + kSameFile},
+    {"json_and_html_into_one_file_spelled_otherwise",
+     [](const ScratchFolder& tmp) {
+       return before_a_log({"--html", tmp.file("r.html"), "--json", tmp.file("./r.html")})(tmp);
+     },
+     "kdk-report: --json and --html both name {tmp}/r.html" + kSameFile},
+    {"json_and_html_into_one_existing_file_by_a_link",
+     [](const ScratchFolder& tmp) {
+       write_file(tmp.file("old.html"), "last month's page");
+       EXPECT_EQ(::symlink(tmp.file("old.html").c_str(), tmp.file("link.json").c_str()), 0);
+       return before_a_log({"--json", tmp.file("link.json"), "--html", tmp.file("old.html")})(tmp);
+     },
+     "kdk-report: --json and --html both name {tmp}/old.html" + kSameFile},
+    {"json_and_html_both_to_standard_output", before_a_log({"--json", "-", "--html", "-"}),
+     "kdk-report: --json and --html both name standard output" + kSameFile},
 };
 
 void PrintTo(const BadInput& row, std::ostream* out) { *out << row.name; }
@@ -519,6 +552,21 @@ INSTANTIATE_TEST_SUITE_P(EndToEnd, BadInputTest, testing::ValuesIn(kBadInputs),
                          [](const testing::TestParamInfo<BadInput>& info) {
                            return std::string(info.param.name);
                          });
+
+// "-" is standard output for both reports: the page there is the page a
+// file gets, and the table is left out as it is for a file.
+TEST(StandardOutput, HtmlToADashIsThePageOnStandardOutput) {
+  ScratchFolder tmp;
+  const std::string log = tmp.signed_log(kSmallLog, "usage.log");
+  const ProcessResult to_file = run_tool(KDK_REPORT_BIN, {"--html", tmp.file("page.html"), log});
+  const ProcessResult to_dash = run_tool(KDK_REPORT_BIN, {"--html", "-", log});
+  EXPECT_EQ(to_file.status, 0);
+  EXPECT_EQ(to_dash.status, 0);
+  EXPECT_EQ(to_dash.err, "");
+  EXPECT_FALSE(file_exists(tmp.file("-")));
+  EXPECT_EQ(to_dash.out, read_file(tmp.file("page.html")));
+}
+
 
 // ---- The summary against kdk-usage's, on kdk-usage's own cases -----------
 

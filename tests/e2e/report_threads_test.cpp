@@ -15,7 +15,8 @@ namespace kdk {
 namespace {
 
 TEST(ReportJsonThreads, WorkerThreadsWriteTheBytesOfThePlainWrite) {
-  const std::string log = ::testing::TempDir() + "report_threads.log";
+  const e2e::OwnTemporaryFolder folder;
+  const std::string log = folder.file("report_threads.log");
   const auto written = e2e::run_process(
       {KDK_LOGWRITER_BIN, "--random", "--seed", "7", "--size", "3M", "-o", log}, {}, "");
   ASSERT_EQ(written.status, 0) << written.err;

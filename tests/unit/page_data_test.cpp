@@ -213,7 +213,9 @@ TEST(PageLogLists, JoinsTheRunsWithTheShortestGapsAndCutsTheFindings) {
                   run(3, t + 2 * hour + 300, std::nullopt),  // 5 minutes after 2, open
                   run(4, t + 4 * hour, t + 5 * hour),        // after an open run
                   run(5, t + 6 * hour, t + 7 * hour)};       // an hour after 4
-  for (int i = 0; i < 4; ++i) log.findings.push_back({i + 10, "Finding " + std::to_string(i)});
+  for (int i = 0; i < 4; ++i) {
+    log.findings.push_back({i + 10, i + 20, "Finding " + std::to_string(i)});
+  }
 
   StringOutput out;
   write_report_heading_fields(out, "1", {}, logs, LogListLimits{3, 2});
@@ -226,8 +228,9 @@ TEST(PageLogLists, JoinsTheRunsWithTheShortestGapsAndCutsTheFindings) {
             std::string::npos)
       << text;
   EXPECT_NE(text.find("{\"number\":5,"), std::string::npos) << text;
-  EXPECT_NE(text.find("\"finding_count\":4,\"findings\":[{\"line\":10,\"text\":\"Finding 0\"},"
-                      "{\"line\":11,\"text\":\"Finding 1\"}]"),
+  EXPECT_NE(text.find("\"finding_count\":4,\"findings\":["
+                      "{\"line\":10,\"file_line\":20,\"text\":\"Finding 0\"},"
+                      "{\"line\":11,\"file_line\":21,\"text\":\"Finding 1\"}]"),
             std::string::npos)
       << text;
 

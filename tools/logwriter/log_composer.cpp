@@ -44,6 +44,7 @@ class Composer {
   bool read_number(const Settings& settings, std::string_view key, long long fallback,
                    long long* value);
   void advance_clock(const Settings& settings);
+  static MarkerForm marker_form(const Settings& settings);
   void emit(std::string text, const std::set<std::string>& damage);
 
   SessionSigner signer_;
@@ -119,6 +120,13 @@ void Composer::advance_clock(const Settings& settings) {
   clock_ += step;
 }
 
+MarkerForm Composer::marker_form(const Settings& settings) {
+  MarkerForm form;
+  if (const auto prefix = settings.find("prefix"); prefix != settings.end()) form.prefix = prefix->second;
+  if (const auto tail = settings.find("tail"); tail != settings.end()) form.tail = tail->second;
+  return form;
+}
+
 void Composer::emit(std::string text, const std::set<std::string>& damage) {
   if (damage.contains("omit")) return;
   lines_.push_back({std::move(text), damage.contains("swap")});
@@ -126,7 +134,7 @@ void Composer::emit(std::string text, const std::set<std::string>& damage) {
 
 bool Composer::startup(const Directive& directive) {
   Settings settings;
-  if (!read_settings(directive, {"session", "version", "date", "step", "checksum", "damage"},
+  if (!read_settings(directive, {"session", "version", "date", "step", "checksum", "damage", "prefix", "tail"},
                      &settings))
     return false;
   std::set<std::string> damage;
@@ -140,14 +148,15 @@ bool Composer::startup(const Directive& directive) {
   advance_clock(settings);
   session_number_ = static_cast<int>(session);
   records_in_session_ = 0;
-  std::string text = startup_text(session_number_, static_cast<int>(version), clock_);
+  const MarkerForm form = marker_form(settings);
+  std::string text = startup_text(session_number_, static_cast<int>(version), clock_, form);
   std::uint32_t checksum = 0;
   if (version == kLogVersion2) {
     long long given = 0;
     if (!read_number(settings, "checksum", startup_checksum(text), &given)) return false;
     checksum = static_cast<std::uint32_t>(given) + (damage.contains("bad-checksum") ? 1u : 0u);
     // Altered after signing: another time, the checksum of the original.
-    if (damage.contains("alter-text")) text = startup_text(session_number_, 2, clock_ + 3600);
+    if (damage.contains("alter-text")) text = startup_text(session_number_, 2, clock_ + 3600, form);
     text.append(" ").append(std::to_string(checksum));
   } else if (settings.contains("checksum") || damage.contains("bad-checksum")) {
     return fail("only a version 2 startup line carries a checksum");
@@ -162,7 +171,7 @@ bool Composer::shutdown(const Directive& directive) {
   Settings settings;
   std::set<std::string> damage;
   long long session = 0;
-  if (!read_settings(directive, {"session", "date", "step", "damage"}, &settings) ||
+  if (!read_settings(directive, {"session", "date", "step", "damage", "prefix", "tail"}, &settings) ||
       !read_damage(settings, {"omit", "swap"}, &damage) ||
       !read_number(settings, "session", session_number_, &session)) {
     return false;
@@ -170,14 +179,14 @@ bool Composer::shutdown(const Directive& directive) {
   advance_clock(settings);
   signer_.close_session();
   records_in_session_ = 0;
-  emit(shutdown_line(static_cast<int>(session), clock_), damage);
+  emit(shutdown_line(static_cast<int>(session), clock_, marker_form(settings)), damage);
   return true;
 }
 
 bool Composer::switch_file(const Directive& directive) {
   Settings settings;
   std::set<std::string> damage;
-  if (!read_settings(directive, {"file", "date", "step", "damage"}, &settings) ||
+  if (!read_settings(directive, {"file", "date", "step", "damage", "prefix", "tail"}, &settings) ||
       !read_damage(settings, {"omit", "swap"}, &damage)) {
     return false;
   }
@@ -186,7 +195,7 @@ bool Composer::switch_file(const Directive& directive) {
   const auto file = settings.find("file");
   const std::string next_file =
       file != settings.end() ? file->second : "usage-" + std::to_string(switch_count_ + 1) + ".log";
-  emit(switch_line(next_file, clock_), damage);
+  emit(switch_line(next_file, clock_, marker_form(settings)), damage);
   return true;
 }
 

@@ -133,6 +133,20 @@
     addOverview(overview, 'Features', formatCount(features.length));
   }
 
+  // The record lines a log holds that no figure counts, and why.
+  function leftOutText(leftOut) {
+    const parts = [];
+    const reasons = [
+      ['failed_verification', 'failed verification'],
+      ['encoded_layout', 'in an encoded layout'],
+      ['not_selected', 'not selected'],
+    ];
+    for (const [key, reason] of reasons) {
+      if (leftOut && isNumber(leftOut[key]) && leftOut[key] > 0) parts.push(formatCount(leftOut[key]) + ' ' + reason);
+    }
+    return parts.length ? parts.join(', ') : 'none';
+  }
+
   function renderLogsTable(logs) {
     const body = byId('logs-table').tBodies[0];
     for (const log of logs) {
@@ -145,6 +159,7 @@
       addCell(row, formatCount(log.records_without_time), 'num');
       addCell(row, formatCount(sessionCount(log)), 'num');
       addCell(row, formatCount(findingCount(log)), 'num');
+      addCell(row, leftOutText(log.left_out));
       addCell(row, log.incomplete_last_line ? 'incomplete' : 'complete');
       body.appendChild(row);
     }
@@ -490,6 +505,13 @@
     return afterLog ? text + ' after the previous log' : text;
   }
 
+  function endText(session) {
+    if (!session.closed) return 'no shutdown logged';
+    if (!session.end) return 'shutdown logged without a time';
+    if (session.end_from_record) return formatStamp(session.end) + ' (shutdown logged without a time; from its last record)';
+    return formatStamp(session.end);
+  }
+
   function renderSessions(logs) {
     const timeline = byId('sessions-timeline');
     const readout = element('div', 'readout');
@@ -509,8 +531,8 @@
         const joined = isNumber(session.joined_sessions) ? session.joined_sessions : 1;
         addCell(row, formatCount(session.number) + (joined > 1 ? ' and ' + formatCount(joined - 1) + ' after it' : ''), 'num');
         addCell(row, formatCount(session.log_version), 'num');
-        addCell(row, formatStamp(session.start));
-        addCell(row, session.end ? formatStamp(session.end) : 'no shutdown logged');
+        addCell(row, formatStamp(session.start) + (session.start_from_record ? ' (from its first record)' : ''));
+        addCell(row, endText(session));
         addCell(row, gapText(previousEnd, start, afterLog));
         body.appendChild(row);
         afterLog = false;
@@ -539,6 +561,7 @@
         const row = element('tr');
         addCell(row, textOf(log.path), 'log-text');
         addCell(row, isNumber(finding.line) ? formatCount(finding.line) : DASH, 'num');
+        addCell(row, isNumber(finding.file_line) ? formatCount(finding.file_line) : DASH, 'num');
         addCell(row, textOf(finding.text), 'log-text');
         body.appendChild(row);
       }
