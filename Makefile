@@ -175,6 +175,12 @@ test-browser:
 		"$(HOSTILE_LOG)"
 	$(BUILD_DIR)/kdk-report -q --json $(BROWSER_DIR)/example.json --html $(BROWSER_DIR)/example.html \
 		examples/usage.log
+	mkdir -p $(BROWSER_DIR)/log-folder
+	cp examples/usage.log $(BROWSER_DIR)/log-folder/usage.log
+	gzip -n -c examples/usage.log > $(BROWSER_DIR)/log-folder/usage.log.1.gz
+	printf 'Logs of lic01\n' > $(BROWSER_DIR)/log-folder/README
+	$(BUILD_DIR)/kdk-report -q --json $(BROWSER_DIR)/log-folder.json --html $(BROWSER_DIR)/log-folder.html \
+		$(BROWSER_DIR)/log-folder
 	$(BUILD_DIR)/tools/logwriter/kdk-logwriter --random --seed 3 --size 2M --session-lines 19 --short-lines \
 		--damage-percent 10 -o $(BROWSER_DIR)/short-sessions.log
 	$(BUILD_DIR)/kdk-report -q --json $(BROWSER_DIR)/short-sessions.json --html $(BROWSER_DIR)/short-sessions.html \
