@@ -150,6 +150,7 @@ constexpr const char* kReportShape = R"({
     "sessions": [{"number": "integer", "log_version": "integer",
                   "start": "second|null", "end": "second|null"}],
     "findings": [{"line": "integer|null", "text": "text"}]}],
+  "skipped": [{"path": "text", "reason": "text", "copy_of": "text|null"}],
   "features": [{
     "key": "text", "name": "text", "version": "text",
     "capacity": "integer|infinite|null", "utilisation": "number|null",
