@@ -46,18 +46,23 @@ printf 'Logs of lic01\n' > "$work/folder/README"
 : > "$work/folder/empty"
 compare gz --json - "$work/first.log.gz"
 head -c 300 "$work/first.log.gz" > "$work/cut.gz"
-compare cut_gz --json - "$work/cut.gz"
+# Its message and exit status (-q: the message alone, whose order against
+# standard output Wine does not keep).
+compare cut_gz -q "$work/cut.gz"
 compare_folder() {  # name, then the arguments
   local name=$1
   shift
   local linux_status=0 windows_status=0
-  "$linux/kdk-report" "$@" > "$work/$name.linux" 2>&1 || linux_status=$?
-  "$wine" "$windows/kdk-report.exe" "$@" 2>&1 | sed -e 's#\\\\#/#g' -e 's#\\#/#g' \
-    > "$work/$name.windows" || windows_status=$?
+  "$linux/kdk-report" "$@" > "$work/$name.linux" 2> "$work/$name.linux-err" || linux_status=$?
+  "$wine" "$windows/kdk-report.exe" "$@" 2> "$work/$name.windows-err" |
+    sed -e 's#\\\\#/#g' -e 's#\\#/#g' > "$work/$name.windows" || windows_status=$?
+  sed -i -e 's#\\#/#g' "$work/$name.windows-err"
   if [ "$linux_status" != "$windows_status" ] ||
-    ! crlf < "$work/$name.linux" | cmp -s - "$work/$name.windows"; then
+    ! crlf < "$work/$name.linux" | cmp -s - "$work/$name.windows" ||
+    ! crlf < "$work/$name.linux-err" | cmp -s - "$work/$name.windows-err"; then
     echo "check_report: $name differs under Wine:"
     diff <(crlf < "$work/$name.linux") "$work/$name.windows" | head -20
+    diff <(crlf < "$work/$name.linux-err") "$work/$name.windows-err" | head -20
     exit 1
   fi
   echo "check_report: $name: same bytes but line ends and path separators"
