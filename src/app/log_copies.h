@@ -13,7 +13,7 @@
 namespace kdk {
 
 struct LogText {
-  std::string_view start;   // the first bytes of the text (all of a shorter one)
+  std::string_view start;    // the first bytes of the text (all of a shorter one)
   std::uint64_t length = 0;  // bytes of the whole text
 };
 

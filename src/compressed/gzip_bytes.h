@@ -59,10 +59,10 @@ class GzipBytes final : public ByteSource {
   bool threaded_ = false;
   static constexpr std::size_t kBlocks = 4;
   std::unique_ptr<Block[]> blocks_;
-  std::size_t take_at_ = 0;     // read()'s block
-  std::size_t taken_ = 0;       // bytes of it read() has handed out
-  bool holding_ = false;        // read() works on block take_at_
-  bool ended_ = false;          // read() has reached the last block's end
+  std::size_t take_at_ = 0;  // read()'s block
+  std::size_t taken_ = 0;    // bytes of it read() has handed out
+  bool holding_ = false;     // read() works on block take_at_
+  bool ended_ = false;       // read() has reached the last block's end
   std::mutex mutex_;
   std::condition_variable filled_;
   std::condition_variable emptied_;

@@ -68,8 +68,8 @@ TEST(GzipBytes, TheThreadOfItsOwnReadsWhatThePlainReadReads) {
   const std::string first = random_text(2'300'000, 1), second = random_text(700'001, 2);
   const std::string packed = gzip_member(first) + gzip_member(second) + std::string(512, '\0');
   for (const std::size_t piece : {std::size_t{1} << 18, std::size_t{4093}}) {
-    for (const auto inflate : {GzipBytes::Inflate::kOnReadersThread,
-                               GzipBytes::Inflate::kThreadOfItsOwn}) {
+    for (const auto inflate :
+         {GzipBytes::Inflate::kOnReadersThread, GzipBytes::Inflate::kThreadOfItsOwn}) {
       const Read read = read_all(packed, inflate, piece);
       EXPECT_FALSE(read.failed);
       EXPECT_TRUE(read.text == first + second) << read.text.size();
@@ -86,8 +86,8 @@ TEST(GzipBytes, AFileCutAtAnyLengthFailsAfterABeginningOfItsText) {
   // Every length on the reader's thread; every 41st (a thread each) on the
   // thread of its own.
   for (std::size_t length = 1; length < packed.size(); ++length) {
-    for (const auto inflate : {GzipBytes::Inflate::kOnReadersThread,
-                               GzipBytes::Inflate::kThreadOfItsOwn}) {
+    for (const auto inflate :
+         {GzipBytes::Inflate::kOnReadersThread, GzipBytes::Inflate::kThreadOfItsOwn}) {
       if (inflate == GzipBytes::Inflate::kThreadOfItsOwn && length % 41 != 0) continue;
       const Read read = read_all(packed.substr(0, length), inflate, 1000);
       EXPECT_TRUE(read.failed) << length;

@@ -30,8 +30,8 @@ TEST(LogKind, TellsAUsageLogByItsFirstLineThatIsNotBlank) {
       {"solverx,v2.1,Mon,03/04/2019,09:00:00,2,1,3600,alice\n", false},
       {"{\"tool\":\"kdk-report\"}\n", false},
       {"<!DOCTYPE html>\n", false},
-      {"1 1\n", false},        // no third token
-      {"1 x2 y\n", false},     // the second is no whole number
+      {"1 1\n", false},          // no third token
+      {"1 x2 y\n", false},       // the second is no whole number
       {"Startup 1 2\n", false},  // a keyword without "#"
   };
   for (const Row& row : rows) {
@@ -43,10 +43,10 @@ TEST(LogCopies, ALogThatBeginsALongerOneOrEqualsAnEarlierOneIsACopy) {
   const std::string live = "# Startup 1\n1 1 a\n1 1 b\n";
   const std::vector<LogText> logs = {
       {std::string_view(live).substr(0, 18), 18},  // 0: yesterday's copy of the live log
-      {live, 24},                // 1: the live log
-      {live, 24},                // 2: its compressed copy, named later
-      {"# Startup 2\n", 12},     // 3: another log
-      {"", 0},                   // 4: empty: no copy
+      {live, 24},                                  // 1: the live log
+      {live, 24},                                  // 2: its compressed copy, named later
+      {"# Startup 2\n", 12},                       // 3: another log
+      {"", 0},                                     // 4: empty: no copy
   };
   const std::vector<std::optional<std::size_t>> copy_of = find_log_copies(logs);
   ASSERT_EQ(copy_of.size(), logs.size());
