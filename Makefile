@@ -67,7 +67,7 @@ WINDOWS_ENV = WINEDEBUG=-all WINEPREFIX=$(abspath $(WINDOWS_DIR))/wineprefix
 # read, which the read-error test relies on.
 WINDOWS_UNIT_FILTER ?= -CsvWriter.*:CsvTextConversion.*:LineReader.ReadErrorIsNotTheEndOfTheLog
 
-test-windows:
+test-windows: windows-zlib
 	$(CMAKE) -S . -B $(BUILD_DIR)
 	$(CMAKE) --build $(BUILD_DIR) -j $(JOBS) --target kdk-logwriter kdk_e2e_tests
 	$(CMAKE) -S /usr/src/googletest -B $(WINDOWS_DIR)/googletest -DBUILD_GMOCK=OFF \
@@ -89,6 +89,18 @@ test-windows:
 	$(WINDOWS_ENV) tests/windows/check_report.sh $(BUILD_DIR) $(WINDOWS_DIR) $(WINE64)
 	$(WINDOWS_ENV) $(WINESERVER) -k || true
 
+# kdk-report.exe links zlib statically: Debian's libz-mingw-w64-dev,
+# installed here where it is missing.
+MINGW_ZLIB ?= /usr/x86_64-w64-mingw32/lib/libz.a
+.PHONY: windows-zlib
+windows-zlib:
+	@if [ ! -f $(MINGW_ZLIB) ]; then \
+		echo "installing libz-mingw-w64-dev for the Windows build"; \
+		sudo_cmd=""; [ "$$(id -u)" -ne 0 ] && sudo_cmd="sudo"; \
+		$$sudo_cmd apt-get update -q && \
+		DEBIAN_FRONTEND=noninteractive $$sudo_cmd apt-get install -y -q libz-mingw-w64-dev; \
+	fi
+
 # Installable packages in $(PACKAGE_DIR): the Debian package of the Release
 # build in $(BUILD_DIR) and, when the MinGW-w64 cross compiler is installed,
 # the Windows zip. The zip is built in a folder of its own,
@@ -107,6 +119,7 @@ package: build
 		-D CPACK_OUTPUT_FILE_PREFIX=$(abspath $(PACKAGE_DIR))
 	@if command -v $(MINGW_CXX) >/dev/null 2>&1; then \
 		set -ex; \
+		$(MAKE) windows-zlib; \
 		$(CMAKE) -S . -B $(PACKAGE_WINDOWS_DIR) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
 			-DCMAKE_BUILD_TYPE=Release -DKDK_BUILD_TESTS=OFF -DKDK_BUILD_TOOLS=OFF; \
 		$(CMAKE) --build $(PACKAGE_WINDOWS_DIR) -j $(JOBS); \
@@ -166,6 +179,12 @@ test-browser:
 		tests/e2e/report_cases/server_runs_marker_forms/log.txt
 	$(BUILD_DIR)/kdk-report -q --json $(BROWSER_DIR)/marker-forms.json --html $(BROWSER_DIR)/marker-forms.html \
 		$(BROWSER_DIR)/marker-forms.log
+	mkdir -p $(BROWSER_DIR)/log-folder
+	cp examples/usage.log $(BROWSER_DIR)/log-folder/usage.log
+	gzip -n -c examples/usage.log > $(BROWSER_DIR)/log-folder/usage.log.1.gz
+	printf 'Logs of lic01\n' > $(BROWSER_DIR)/log-folder/README
+	$(BUILD_DIR)/kdk-report -q --json $(BROWSER_DIR)/log-folder.json --html $(BROWSER_DIR)/log-folder.html \
+		$(BROWSER_DIR)/log-folder
 	$(BUILD_DIR)/tools/logwriter/kdk-logwriter --random --seed 3 --size 2M --session-lines 19 --short-lines \
 		--damage-percent 10 -o $(BROWSER_DIR)/short-sessions.log
 	$(BUILD_DIR)/kdk-report -q --json $(BROWSER_DIR)/short-sessions.json --html $(BROWSER_DIR)/short-sessions.html \

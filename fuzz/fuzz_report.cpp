@@ -1,10 +1,14 @@
 // Fuzz target: one whole run of kdk-report over up to four logs held in
 // memory, written as JSON to standard output. Input: the bytes of the logs,
-// split at each "\n====\n". Beyond the sanitizers the target checks that
+// split at each "\n====\n"; a part that begins with "gz\n" is the log
+// compressed by gzip from the bytes after it (and a part that begins with
+// 1F 8B is read as gzip data as it stands, damaged most likely). Beyond the
+// sanitizers the target checks that
 // the run ends with a known exit status, that the JSON always parses, that
 // it names every log and that the logs are left as they were.
 #include <sys/mman.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -35,6 +39,21 @@ MemoryFile make_memory_file(std::string_view bytes) {
   return {fd, "/proc/self/fd/" + std::to_string(fd)};
 }
 
+// The bytes as gzip writes them, one member.
+std::string gzip_of(std::string_view text) {
+  z_stream stream{};
+  if (deflateInit2(&stream, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) std::abort();
+  std::string packed(deflateBound(&stream, static_cast<uLong>(text.size())) + 32, '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+  stream.avail_in = static_cast<uInt>(text.size());
+  stream.next_out = reinterpret_cast<Bytef*>(packed.data());
+  stream.avail_out = static_cast<uInt>(packed.size());
+  if (deflate(&stream, Z_FINISH) != Z_STREAM_END) std::abort();
+  packed.resize(stream.total_out);
+  deflateEnd(&stream);
+  return packed;
+}
+
 std::string read_back(const MemoryFile& file) {
   std::string bytes;
   char buffer[65536];
@@ -62,6 +81,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   parts.push_back(input.substr(start));
 
+  constexpr std::string_view kCompressed = "gz\n";
+  std::vector<std::string> packed;
+  packed.reserve(parts.size());
+  for (std::string_view& part : parts) {
+    if (part.substr(0, kCompressed.size()) != kCompressed) continue;
+    packed.push_back(gzip_of(part.substr(kCompressed.size())));
+    part = packed.back();
+  }
   std::vector<MemoryFile> logs;
   for (const std::string_view part : parts) logs.push_back(make_memory_file(part));
   std::vector<std::string> arg_texts = {"kdk-report", "--json", "-"};

@@ -4,6 +4,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "compressed/gzip_bytes.h"
+#include "log/log_kind.h"
+
 namespace kdk {
 namespace {
 
@@ -42,7 +45,31 @@ std::int64_t complete_bytes_of(std::FILE* file, std::uint64_t size) {
   return 0;
 }
 
-std::optional<std::string> add_log(const std::string& path, std::vector<LogInput>& logs) {
+// The first bytes of the log's text, decompressed when it is gzip data;
+// false when a compressed log is damaged within them.
+bool read_content_start(std::FILE* file, LogInput& input) {
+  std::string& start = input.content_start;
+  start.resize(kLogKindBytes);
+  start.resize(std::fread(start.data(), 1, start.size(), file));
+  input.compressed = starts_as_gzip(start);
+  if (!input.compressed) return true;
+  std::rewind(file);
+  GzipBytes content(file, GzipBytes::Inflate::kOnReadersThread);
+  start.resize(kLogKindBytes);
+  std::size_t got = 0;
+  while (got < start.size()) {
+    const std::size_t n = content.read(start.data() + got, start.size() - got);
+    if (n == 0) break;
+    got += n;
+  }
+  start.resize(got);
+  return !content.failed();
+}
+
+// In a folder, only files that begin as a usage log are read; a file named
+// on the command line is read whatever it holds.
+std::optional<std::string> add_log(const std::string& path, bool in_folder, LogInputs& inputs) {
+  std::vector<LogInput>& logs = inputs.logs;
   // A pipe or a device has no end to wait for: only regular files are logs.
   std::error_code kind_error;
   if (!fs::is_regular_file(path_of(path), kind_error)) return "cannot read " + path;
@@ -59,8 +86,17 @@ std::optional<std::string> add_log(const std::string& path, std::vector<LogInput
   }
   input.identity = *identity;
   input.size = size;
-  input.complete_bytes = complete_bytes_of(file, size);
+  const bool start_read = read_content_start(file, input);
+  if (!input.compressed) input.complete_bytes = complete_bytes_of(file, size);
   std::fclose(file);
+  // A compressed log damaged at its start is read, so that its damage is
+  // reported.
+  if (in_folder && start_read && !begins_like_a_usage_log(input.content_start)) {
+    const bool listed = std::any_of(inputs.skipped.begin(), inputs.skipped.end(),
+                                    [&](const SkippedFile& skipped) { return skipped.path == path; });
+    if (!listed) inputs.skipped.push_back({path, "not a usage log", {}});
+    return std::nullopt;
+  }
   const bool named_before = std::any_of(logs.begin(), logs.end(), [&](const LogInput& other) {
     return other.identity == input.identity;
   });
@@ -87,7 +123,7 @@ LogInputs gather_log_inputs(const std::vector<std::string>& names) {
       }
       std::sort(files.begin(), files.end());
       for (const std::string& file : files) {
-        if ((inputs.error = add_log(file, inputs.logs))) return inputs;
+        if ((inputs.error = add_log(file, true, inputs))) return inputs;
       }
       continue;
     }
@@ -95,7 +131,7 @@ LogInputs gather_log_inputs(const std::vector<std::string>& names) {
       inputs.error = "no such log: " + name;
       return inputs;
     }
-    if ((inputs.error = add_log(name, inputs.logs))) return inputs;
+    if ((inputs.error = add_log(name, false, inputs))) return inputs;
   }
   return inputs;
 }

@@ -8,15 +8,18 @@
 #include <condition_variable>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
 
 #include "app/feature_hint.h"
+#include "app/log_copies.h"
 #include "app/log_inputs.h"
 #include "app/report_options.h"
 #include "app/version.h"
 #include "base/platform.h"
+#include "compressed/gzip_bytes.h"
 #include "engine/scan.h"
 #include "engine/selection.h"
 #include "report/page_data.h"
@@ -31,11 +34,73 @@ namespace {
 // Logs this large show a progress line on a terminal.
 constexpr std::uint64_t kProgressFromBytes = 64ull << 20;
 
+// What the scans found beyond the figures: per log, the bytes of its text
+// (decompressed) and, for a compressed log that ended early, why.
+struct ScannedTexts {
+  std::vector<std::uint64_t> lengths;
+  std::vector<std::string> damage;
+  std::map<std::string, std::string> damage_by_path;  // the damaged ones, once the scans are done
+};
+
+// Takes the copies out of the logs scanned (in the order of `inputs`), each
+// with a note and an entry in `skipped`; keeps each damaged log's reason by
+// its path, as the logs are ordered next.
+void drop_copies(const std::vector<LogInput>& inputs, ScannedTexts& texts,
+                 std::vector<LogUsage>& logs, std::vector<SkippedFile>& skipped, Output& err) {
+  std::vector<LogText> log_texts;
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    log_texts.push_back({inputs[i].content_start, texts.lengths[i]});
+  }
+  const std::vector<std::optional<std::size_t>> copy_of = find_log_copies(log_texts);
+  std::vector<LogUsage> kept;
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    if (copy_of[i]) {
+      const std::string& original = inputs[*copy_of[i]].path;
+      err.print("kdk-report: skipped %s: a copy of %s\n",
+                platform::path_for_console(inputs[i].path).c_str(),
+                platform::path_for_console(original).c_str());
+      skipped.push_back({inputs[i].path, "copy", original});
+      continue;
+    }
+    if (!texts.damage[i].empty()) texts.damage_by_path[inputs[i].path] = texts.damage[i];
+    kept.push_back(std::move(logs[i]));
+  }
+  logs = std::move(kept);
+}
+
+// Scans a compressed log through its decompressed bytes, which count as
+// complete (no byte limit); the progress counts its compressed bytes.
+ScanEnd scan_compressed_log(const LogInput& input, const ScanSettings& settings,
+                            GzipBytes::Inflate inflate, ScanState& state, RecordSink& sink,
+                            std::atomic<std::uint64_t>& bytes_read, ScannedTexts& texts,
+                            std::size_t index) {
+  std::FILE* file = platform::open_log(input.path);
+  if (file == nullptr) return ScanEnd::kCannotOpen;
+  ScanEnd end;
+  {
+    GzipBytes bytes(file, inflate, &bytes_read);
+    end = scan_log(bytes, settings, state, sink);
+    // Damage that decompresses into text shows only at the data's check:
+    // a scan that ended early on such text is blamed on the damage.
+    if (end == ScanEnd::kLineError) {
+      std::vector<char> rest(64 * 1024);
+      while (bytes.read(rest.data(), rest.size()) > 0) {
+      }
+    }
+    texts.lengths[index] = bytes.bytes_out();
+    texts.damage[index] = bytes.damage();
+  }
+  std::fclose(file);
+  return end;
+}
+
 // Scans every log into its LogUsage, several at once when there are
 // processors for them.
 void scan_logs(const std::vector<LogInput>& inputs, const SelectionList& selection,
                const DateWindow& window, std::vector<LogUsage>& logs,
-               std::atomic<std::uint64_t>& bytes_read) {
+               std::atomic<std::uint64_t>& bytes_read, ScannedTexts& texts) {
+  texts.lengths.assign(inputs.size(), 0);
+  texts.damage.assign(inputs.size(), {});
   const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
   const std::size_t workers = std::min<std::size_t>(processors, inputs.size());
   // One log alone gets the reader thread; several share the processors.
@@ -51,6 +116,19 @@ void scan_logs(const std::vector<LogInput>& inputs, const SelectionList& selecti
       const auto state = std::make_unique<ScanState>();
       UsageOverTimeSink sink(log);
       ScanSettings settings{selection, window, read_ahead};
+      if (inputs[i].compressed) {
+        // One log alone is decompressed on a thread of its own as well.
+        const GzipBytes::Inflate inflate = read_ahead == ReadAhead::kNone
+                                               ? GzipBytes::Inflate::kOnReadersThread
+                                               : GzipBytes::Inflate::kThreadOfItsOwn;
+        if (scan_compressed_log(inputs[i], settings, inflate, *state, sink, bytes_read, texts, i) ==
+            ScanEnd::kCannotOpen) {
+          log.end = ScanEnd::kCannotOpen;
+        }
+        log.size = texts.lengths[i];
+        continue;
+      }
+      texts.lengths[i] = inputs[i].size;
       settings.byte_limit = inputs[i].complete_bytes;
       settings.bytes_read = &bytes_read;
       if (scan_log_file(log.path, settings, *state, sink) == ScanEnd::kCannotOpen) {
@@ -176,7 +254,8 @@ std::vector<HeldFeature> features_held(const std::vector<LogInput>& inputs,
                                        const DateWindow& window) {
   std::vector<LogUsage> logs(inputs.size());
   std::atomic<std::uint64_t> bytes_read{0};
-  scan_logs(inputs, SelectionList{}, window, logs, bytes_read);
+  ScannedTexts texts;
+  scan_logs(inputs, SelectionList{}, window, logs, bytes_read, texts);
   order_logs(logs);
   std::vector<HeldFeature> held;
   for (const LogUsage& log : logs) {
@@ -243,9 +322,15 @@ int run_kdk_report(std::span<const std::string_view> args, Output& out, Output& 
   }
   SelectionList selection;
   if (options.features) selection.build(without_version_v(*options.features), err);
+  std::vector<SkippedFile> skipped = inputs.skipped;
+  for (const SkippedFile& file : skipped) {
+    err.print("kdk-report: skipped %s: not a usage log\n",
+              platform::path_for_console(file.path).c_str());
+  }
 
   std::vector<LogUsage> logs(inputs.logs.size());
   std::atomic<std::uint64_t> bytes_read{0};
+  ScannedTexts texts;
   std::uint64_t total = 0;
   for (const LogInput& log : inputs.logs) total += log.size;
   {
@@ -253,8 +338,9 @@ int run_kdk_report(std::span<const std::string_view> args, Output& out, Output& 
     if (progress_on_terminal && !options.quiet && total >= kProgressFromBytes) {
       progress = std::make_unique<ProgressLine>(err, bytes_read, total);
     }
-    scan_logs(inputs.logs, selection, options.window, logs, bytes_read);
+    scan_logs(inputs.logs, selection, options.window, logs, bytes_read, texts);
   }
+  drop_copies(inputs.logs, texts, logs, skipped, err);
   order_logs(logs);
   UsageReport report;
   for (LogUsage& log : logs) report.add_log_features(log);
@@ -264,6 +350,12 @@ int run_kdk_report(std::span<const std::string_view> args, Output& out, Output& 
     if (log.end == ScanEnd::kEndOfLog) continue;
     status = kReportEarlyEnd;
     const std::string path = platform::path_for_console(log.path);
+    if (const auto damage = texts.damage_by_path.find(log.path);
+        damage != texts.damage_by_path.end()) {
+      err.print("kdk-report: %s: compressed log %s; read up to there\n", path.c_str(),
+                damage->second.c_str());
+      continue;
+    }
     switch (log.end) {
       case ScanEnd::kLineError:
         err.print("kdk-report: %s: record line %d has no leading group; read up to there\n",
@@ -283,14 +375,14 @@ int run_kdk_report(std::span<const std::string_view> args, Output& out, Output& 
   const unsigned json_threads = processors > 1 ? processors : 0;
   if (options.json_path) {
     const auto write = [&](Output& to) {
-      write_report_json(to, kProjectVersion, shown, logs, report, json_threads);
+      write_report_json(to, kProjectVersion, shown, logs, report, json_threads, skipped);
     };
     if (!write_report_file(*options.json_path, out, err, write)) return kReportBadInput;
   }
   if (options.html_path) {
     const auto write = [&](Output& to) {
       write_report_page(to, [&](Output& data) {
-        write_report_page_data(data, kProjectVersion, shown, logs, report);
+        write_report_page_data(data, kProjectVersion, shown, logs, report, kPagePointBudget, skipped);
       });
     };
     if (!write_report_file(*options.html_path, out, err, write)) return kReportBadInput;

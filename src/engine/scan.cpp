@@ -26,7 +26,7 @@ class Scanner {
         sink_(sink),
         copy_notes_wanted_(sink.wants_copy_notes()) {}
 
-  ScanEnd run(std::FILE* log) {
+  ScanEnd run(ByteSource& log) {
     ReadAhead read_ahead = settings_.read_ahead;
     // For an export the reader's body marks also note the bodies its rows
     // can copy as they stand.
@@ -211,6 +211,12 @@ class Scanner {
 bool reader_thread_pays() { return std::thread::hardware_concurrency() > 1; }
 
 ScanEnd scan_log(std::FILE* log, const ScanSettings& settings, ScanState& state, RecordSink& sink) {
+  FileBytes bytes(log);
+  return Scanner(settings, state, sink).run(bytes);
+}
+
+ScanEnd scan_log(ByteSource& log, const ScanSettings& settings, ScanState& state,
+                 RecordSink& sink) {
   return Scanner(settings, state, sink).run(log);
 }
 

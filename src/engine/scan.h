@@ -43,6 +43,11 @@ struct ScanSettings {
 // Scans an open log, which stays owned by the caller, from where it stands.
 ScanEnd scan_log(std::FILE* log, const ScanSettings& settings, ScanState& state, RecordSink& sink);
 
+// Scans the bytes of `log` (a decompressed log, say); a failed read of the
+// source ends the scan with kReadError.
+ScanEnd scan_log(ByteSource& log, const ScanSettings& settings, ScanState& state,
+                 RecordSink& sink);
+
 // Opens the log at `path` (as bytes) and scans it; kCannotOpen, with no event
 // handed to the sink, when it cannot be opened.
 ScanEnd scan_log_file(const std::string& path, const ScanSettings& settings, ScanState& state,

@@ -17,13 +17,13 @@ PieceBounds piece_bounds(const char* start, std::size_t available) {
   return {text_length, text_length, false};
 }
 
-std::size_t read_log_bytes(std::FILE* file, char* into, std::size_t count, std::int64_t& remaining,
+std::size_t read_log_bytes(ByteSource& source, char* into, std::size_t count, std::int64_t& remaining,
                            std::atomic<std::uint64_t>* progress) {
   if (remaining >= 0 && static_cast<std::uint64_t>(remaining) < count) {
     count = static_cast<std::size_t>(remaining);
   }
   if (count == 0) return 0;
-  const std::size_t n = std::fread(into, 1, count, file);
+  const std::size_t n = source.read(into, count);
   if (remaining >= 0) remaining -= static_cast<std::int64_t>(n);
   if (progress != nullptr) progress->fetch_add(n, std::memory_order_relaxed);
   return n;
@@ -31,7 +31,16 @@ std::size_t read_log_bytes(std::FILE* file, char* into, std::size_t count, std::
 
 LineReader::LineReader(std::FILE* file, std::size_t block_size, std::int64_t byte_limit,
                        std::atomic<std::uint64_t>* progress)
-    : file_(file),
+    : file_bytes_(std::make_unique<FileBytes>(file)),
+      source_(*file_bytes_),
+      remaining_(byte_limit),
+      progress_(progress),
+      capacity_(std::max(block_size, 4 * kPieceLookahead)),
+      buffer_(new char[std::max(block_size, 4 * kPieceLookahead)]) {}
+
+LineReader::LineReader(ByteSource& source, std::size_t block_size, std::int64_t byte_limit,
+                       std::atomic<std::uint64_t>* progress)
+    : source_(source),
       remaining_(byte_limit),
       progress_(progress),
       capacity_(std::max(block_size, 4 * kPieceLookahead)),
@@ -44,11 +53,11 @@ void LineReader::refill() {
     begin_ = 0;
   }
   while (!at_end_ && end_ < capacity_) {
-    const std::size_t n = read_log_bytes(file_, buffer_.get() + end_, capacity_ - end_, remaining_, progress_);
+    const std::size_t n = read_log_bytes(source_, buffer_.get() + end_, capacity_ - end_, remaining_, progress_);
     end_ += n;
     if (n == 0) {
       at_end_ = true;
-      read_error_ = std::ferror(file_) != 0;
+      read_error_ = source_.failed();
     }
   }
 }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string_view>
 
+#include "log/byte_source.h"
 #include "log/log_format.h"
 
 namespace kdk {
@@ -34,12 +35,12 @@ PieceBounds piece_bounds(const char* start, std::size_t available);
 // 511 characters of one read; the CR of a CR LF pair is not counted.
 inline constexpr std::size_t kPieceLookahead = kMaxReadChars + 1;
 
-// Reads up to `count` bytes of `file` into `into`, but never more than
+// Reads up to `count` bytes of `source` into `into`, but never more than
 // `remaining` (negative: no limit), which it counts down. Returns the bytes
 // read; 0 at the end of the file, at the limit or on a read error.
 // `progress`, when given, is raised by the bytes read (another thread may
 // read it to show how far the scan is).
-std::size_t read_log_bytes(std::FILE* file, char* into, std::size_t count, std::int64_t& remaining,
+std::size_t read_log_bytes(ByteSource& source, char* into, std::size_t count, std::int64_t& remaining,
                            std::atomic<std::uint64_t>* progress = nullptr);
 
 class LineReader {
@@ -50,6 +51,9 @@ class LineReader {
   // bytes (negative: to the end).
   explicit LineReader(std::FILE* file, std::size_t block_size = kDefaultBlockSize,
                       std::int64_t byte_limit = -1, std::atomic<std::uint64_t>* progress = nullptr);
+  // Reads from `source`, which must outlive the reader.
+  explicit LineReader(ByteSource& source, std::size_t block_size = kDefaultBlockSize,
+                      std::int64_t byte_limit = -1, std::atomic<std::uint64_t>* progress = nullptr);
 
   // The next piece; its view stays valid until the next call.
   Status next(LinePiece& piece);
@@ -59,7 +63,8 @@ class LineReader {
  private:
   void refill();
 
-  std::FILE* file_;
+  std::unique_ptr<FileBytes> file_bytes_;  // when reading a file
+  ByteSource& source_;
   std::int64_t remaining_;  // bytes still to read; negative: no limit
   std::atomic<std::uint64_t>* progress_;
   std::size_t capacity_;

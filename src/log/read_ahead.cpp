@@ -90,7 +90,13 @@ struct PieceSource::Block {
 
 PieceSource::PieceSource(std::FILE* file, ReadAhead mode, std::int64_t byte_limit,
                          std::atomic<std::uint64_t>* progress)
-    : file_(file), remaining_(byte_limit), progress_(progress), note_plain_(mode == ReadAhead::kReaderThreadNotingPlain) {
+    : PieceSource(*new FileBytes(file), mode, byte_limit, progress) {
+  file_bytes_.reset(static_cast<FileBytes*>(&source_));
+}
+
+PieceSource::PieceSource(ByteSource& source, ReadAhead mode, std::int64_t byte_limit,
+                         std::atomic<std::uint64_t>* progress)
+    : source_(source), remaining_(byte_limit), progress_(progress), note_plain_(mode == ReadAhead::kReaderThreadNotingPlain) {
   if (mode != ReadAhead::kNone) {
     blocks_.reset(new Block[kBlocks]);
     work_entries_.reset(new Entry[kBlockEntries]);
@@ -106,7 +112,7 @@ PieceSource::PieceSource(std::FILE* file, ReadAhead mode, std::int64_t byte_limi
       blocks_.reset();  // read on the caller's thread instead
     }
   }
-  reader_ = std::make_unique<LineReader>(file, LineReader::kDefaultBlockSize, byte_limit, progress);
+  reader_ = std::make_unique<LineReader>(source, LineReader::kDefaultBlockSize, byte_limit, progress);
 }
 
 PieceSource::~PieceSource() {
@@ -144,11 +150,11 @@ bool PieceSource::fill(Block& block, const Block& previous) {
   std::memcpy(bytes, previous.bytes.get() + left_at_, left_count_);
   std::size_t size = left_count_;
   while (!at_end_ && size < kBlockBytes) {
-    const std::size_t n = read_log_bytes(file_, bytes + size, kBlockBytes - size, remaining_, progress_);
+    const std::size_t n = read_log_bytes(source_, bytes + size, kBlockBytes - size, remaining_, progress_);
     size += n;
     if (n == 0) {
       at_end_ = true;
-      read_error_ = std::ferror(file_) != 0;
+      read_error_ = source_.failed();
     }
   }
   block.entry_count = 0;

@@ -49,6 +49,9 @@ class PieceSource {
   // `progress`, when given, is raised by the bytes read.
   PieceSource(std::FILE* file, ReadAhead mode, std::int64_t byte_limit = -1,
               std::atomic<std::uint64_t>* progress = nullptr);
+  // Reads `source`, which must outlive this object.
+  PieceSource(ByteSource& source, ReadAhead mode, std::int64_t byte_limit = -1,
+              std::atomic<std::uint64_t>* progress = nullptr);
   // Stops the reader thread, also when the scan ends early.
   ~PieceSource();
   PieceSource(const PieceSource&) = delete;
@@ -71,7 +74,8 @@ class PieceSource {
   // scan's, and what they share under the mutex. (The source lives on the
   // scan's stack, so its own first line is kept apart from the scan's
   // variables too.)
-  alignas(64) std::FILE* file_;
+  alignas(64) std::unique_ptr<FileBytes> file_bytes_;  // when reading a file
+  ByteSource& source_;
   std::int64_t remaining_;  // bytes the reader may still read; negative: no limit
   std::atomic<std::uint64_t>* progress_;
   std::unique_ptr<LineReader> reader_;  // plain mode

@@ -273,9 +273,10 @@ std::vector<std::size_t> page_user_places(std::span<const UserFigures> users) {
 
 void write_report_page_data(Output& out, std::string_view tool_version,
                             const ReportSelection& selection, const std::vector<LogUsage>& logs,
-                            UsageReport& report, std::size_t point_budget) {
+                            UsageReport& report, std::size_t point_budget,
+                            const std::vector<SkippedFile>& skipped) {
   out.write("{");
-  write_report_heading_fields(out, tool_version, selection, logs, kPageLogLists);
+  write_report_heading_fields(out, tool_version, selection, logs, kPageLogLists, skipped);
   // Figures are worked out one feature at a time, twice, rather than held
   // for all features at once: a report of years and thousands of features
   // would not fit in memory.

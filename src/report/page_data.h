@@ -90,6 +90,7 @@ std::vector<std::size_t> page_user_places(std::span<const UserFigures> users);
 // one feature at a time: once for the shares, once to write.
 void write_report_page_data(Output& out, std::string_view tool_version,
                             const ReportSelection& selection, const std::vector<LogUsage>& logs,
-                            UsageReport& report, std::size_t point_budget = kPagePointBudget);
+                            UsageReport& report, std::size_t point_budget = kPagePointBudget,
+                            const std::vector<SkippedFile>& skipped = {});
 
 }  // namespace kdk

@@ -327,9 +327,23 @@ std::string json_string(std::string_view text) {
       .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+// The files passed over: not usage logs, and copies of a log read.
+void write_skipped(JsonWriter& json, const std::vector<SkippedFile>& skipped) {
+  json.field("skipped", "[");
+  for (std::size_t i = 0; i < skipped.size(); ++i) {
+    json.raw(i > 0 ? ",{" : "{");
+    json.field("path", json_string(skipped[i].path), true);
+    json.field("reason", json_string(skipped[i].reason));
+    json.field("copy_of", skipped[i].copy_of.empty() ? "null" : json_string(skipped[i].copy_of));
+    json.raw("}");
+  }
+  json.raw("]");
+}
+
 void write_report_heading_fields(Output& out, std::string_view tool_version,
                                  const ReportSelection& selection,
-                                 const std::vector<LogUsage>& logs, const LogListLimits& limits) {
+                                 const std::vector<LogUsage>& logs, const LogListLimits& limits,
+                                 const std::vector<SkippedFile>& skipped) {
   JsonWriter json(out);
   json.field("tool", "\"kdk-report\"", true);
   json.field("version", json_string(tool_version));
@@ -354,6 +368,7 @@ void write_report_heading_fields(Output& out, std::string_view tool_version,
     write_log(json, logs[i], limits);
   }
   json.raw("]");
+  write_skipped(json, skipped);
 }
 
 void write_feature_totals_fields(Output& out, const FeatureUsage& feature,
@@ -364,10 +379,10 @@ void write_feature_totals_fields(Output& out, const FeatureUsage& feature,
 
 void write_report_json(Output& out, std::string_view tool_version, const ReportSelection& selection,
                        const std::vector<LogUsage>& logs, UsageReport& report,
-                       unsigned worker_threads) {
+                       unsigned worker_threads, const std::vector<SkippedFile>& skipped) {
   JsonWriter json(out);
   json.raw("{");
-  write_report_heading_fields(out, tool_version, selection, logs);
+  write_report_heading_fields(out, tool_version, selection, logs, {}, skipped);
   json.field("features", "[");
   // A few features worked out ahead of the one being written: their JSON is
   // held whole, so memory grows with the few largest features, not with all.

@@ -10,6 +10,7 @@
 
 #include "base/output.h"
 #include "figures/usage_over_time.h"
+#include "report/skipped_file.h"
 
 namespace kdk {
 
@@ -26,7 +27,7 @@ struct ReportSelection {
 // bytes are the same either way.
 void write_report_json(Output& out, std::string_view tool_version, const ReportSelection& selection,
                        const std::vector<LogUsage>& logs, UsageReport& report,
-                       unsigned worker_threads = 0);
+                       unsigned worker_threads = 0, const std::vector<SkippedFile>& skipped = {});
 
 // How many sessions and findings of each log a view of the report lists.
 // Past `sessions`, the runs with the shortest gaps between them are listed
@@ -39,12 +40,13 @@ struct LogListLimits {
 };
 
 // The report's fields before "features" (tool, version, selection, period,
-// logs), for a writer of another view of the same report: written after the
+// logs, skipped), for a writer of another view of the same report: written after the
 // object's "{", with no comma before the first.
 void write_report_heading_fields(Output& out, std::string_view tool_version,
                                  const ReportSelection& selection,
                                  const std::vector<LogUsage>& logs,
-                                 const LogListLimits& limits = {});
+                                 const LogListLimits& limits = {},
+                                 const std::vector<SkippedFile>& skipped = {});
 
 // A feature's "{" and its fields from "key" to "queued", as the report
 // writes them; the caller adds its other fields and the closing "}".

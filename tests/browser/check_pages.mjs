@@ -157,6 +157,13 @@ async function checkTexts(name, page, report) {
   const features = report.features || [];
   const findings = logs.flatMap((log) => (log.findings || []).map((finding) => [textOf(log.path), textOf(finding.text)]));
   checkEqual(name + ': log paths as written', shown.logPaths, logs.map((log) => textOf(log.path)));
+  checkEqual(
+    name + ': skipped files listed under the logs',
+    shown.skippedFiles,
+    (report.skipped || []).map(
+      (file) => 'Skipped ' + textOf(file.path) + ': ' + (file.reason === 'copy' ? 'a copy of ' + textOf(file.copy_of) : textOf(file.reason))
+    )
+  );
   checkEqual(name + ': feature names as written', shown.featureNames, features.map((f) => textOf(f.name)));
   checkEqual(name + ': feature versions as written', shown.featureVersions, features.map((f) => textOf(f.version)));
   checkEqual(name + ': feature keys as written', shown.sectionKeys, features.map((f) => textOf(f.key)));

@@ -28,6 +28,7 @@ export function shownTexts(page) {
     for (const term of terms) overview[term.textContent] = term.nextElementSibling.textContent;
     return {
       logPaths: cells('#logs-table tbody tr', 0),
+      skippedFiles: Array.from(document.querySelectorAll('#skipped-files li'), (item) => item.textContent),
       featureNames: column('Feature'),
       featureVersions: column('Version'),
       sectionKeys: Array.from(document.querySelectorAll('#feature-sections .feature-key'), (e) => e.textContent),

@@ -151,6 +151,7 @@ constexpr const char* kReportShape = R"({
     "sessions": [{"number": "integer", "log_version": "integer",
                   "start": "second|null", "end": "second|null", "closed": "boolean"}],
     "findings": [{"line": "integer|null", "file_line": "count|null", "text": "text"}]}],
+  "skipped": [{"path": "text", "reason": "text", "copy_of": "text|null"}],
   "features": [{
     "key": "text", "name": "text", "version": "text",
     "capacity": "integer|infinite|null", "utilisation": "number|null",
@@ -366,6 +367,111 @@ TEST_P(ReportCaseTest, Run) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReportCaseTest, testing::ValuesIn(case_names(KDK_REPORT_CASES_DIR)),
                          test_name_of);
+
+// ---- Compressed logs -------------------------------------------------------
+
+// Runs shell lines in the folder; false when they fail.
+void shell_in(const ScratchFolder& tmp, const std::string& lines) {
+  const ProcessResult run =
+      run_process({"/bin/sh", "-ec", "cd \"$TMP\"\n" + lines},
+                  {"PATH=/usr/bin:/bin", "TMP=" + tmp.path()}, "");
+  ASSERT_EQ(run.status, 0) << lines << "\n" << run.err;
+}
+
+// kdk-report's JSON of `logs`, run with status `status`, each log's path left
+// out.
+json report_without_paths(const std::vector<std::string>& logs, int status = 0) {
+  std::vector<std::string> args = {"--json", "-"};
+  args.insert(args.end(), logs.begin(), logs.end());
+  const ProcessResult run = run_tool(KDK_REPORT_BIN, args);
+  EXPECT_EQ(run.status, status) << run.err;
+  json report = parsed_report(run.out);
+  expect_report_shape(report);
+  for (json& log : report["logs"]) log["path"] = "";
+  return report;
+}
+
+// A random damaged log of several sessions, plain as `plain.log`.
+void write_random_log(const ScratchFolder& tmp) {
+  const ProcessResult made =
+      run_process({KDK_LOGWRITER_BIN, "--random", "--seed", "26", "--size", "400K",
+                   "--session-lines", "300", "--damage-percent", "5", "-o", tmp.file("plain.log")},
+                  {}, "");
+  ASSERT_EQ(made.status, 0) << made.err;
+}
+
+TEST(CompressedLogs, GiveTheReportOfTheirPlainCopy) {
+  ScratchFolder tmp;
+  write_random_log(tmp);
+  // gzip's own output, one member of several levels, and no .gz in the name.
+  shell_in(tmp,
+           "gzip -n -c plain.log > packed.gz\n"
+           "gzip -n -1 -c plain.log > packed\n"
+           "head -c 100000 plain.log > first; tail -c +100001 plain.log > rest\n"
+           "gzip -c first > members.gz; gzip -c rest >> members.gz\n");
+  const json plain = report_without_paths({tmp.file("plain.log")});
+  ASSERT_GT(plain["logs"][0]["records"].get<int>(), 100);
+  for (const char* packed : {"packed.gz", "packed", "members.gz"}) {
+    EXPECT_EQ(report_without_paths({tmp.file(packed)}), plain) << packed;
+  }
+}
+
+TEST(CompressedLogs, AFolderOfRotatedLogsSomeCompressedGivesThePlainFoldersReport) {
+  ScratchFolder tmp;
+  write_random_log(tmp);
+  // Parts cut at line ends: the same logs in both folders, some compressed
+  // under the names rotation gives them.
+  shell_in(tmp,
+           "mkdir plain mixed\n"
+           "split -l 400 -a 1 plain.log plain/usage.log.\n"
+           "cp plain/usage.log.a mixed/usage.log\n"
+           "gzip -n -c plain/usage.log.b > mixed/usage.log.1.gz\n"
+           "gzip -n -c plain/usage.log.c > mixed/usage-2019-03.log.gz\n"
+           "for part in plain/usage.log.[d-z]; do gzip -n -c $part > mixed/old.${part##*.}; done\n");
+  const json plain = report_without_paths({tmp.file("plain")});
+  ASSERT_GE(plain["logs"].size(), 4u);
+  EXPECT_EQ(report_without_paths({tmp.file("mixed")}), plain);
+}
+
+TEST(CompressedLogs, ACutOrDamagedLogEndsWithStatus2AndTheFiguresReadUpToThere) {
+  ScratchFolder tmp;
+  write_random_log(tmp);
+  shell_in(tmp,
+           "gzip -n -c plain.log > whole.gz\n"
+           "head -c $(( $(wc -c < whole.gz) / 2 )) whole.gz > cut.gz\n"
+           // The data's check (CRC-32 in the last eight bytes) changed.
+           "size=$(wc -c < whole.gz); head -c $((size - 8)) whole.gz > check.gz\n"
+           "printf '\\001\\002\\003\\004' >> check.gz; tail -c 4 whole.gz >> check.gz\n");
+  const int all_records = report_without_paths({tmp.file("whole.gz")})["logs"][0]["records"];
+  struct Damaged {
+    const char* name;
+    std::string message;  // a pattern
+    bool all_read;
+  };
+  const Damaged damaged[] = {
+      {"cut.gz", "compressed log cut short \\(it ends at compressed byte [0-9]+, within its data\\)",
+       false},
+      {"check.gz", "compressed log damaged \\(found at compressed byte [0-9]+\\)", true},
+  };
+  for (const Damaged& row : damaged) {
+    const ProcessResult run = run_tool(KDK_REPORT_BIN, {"--json", "-", tmp.file(row.name)});
+    EXPECT_EQ(run.status, 2) << row.name;
+    EXPECT_TRUE(std::regex_match(run.err, std::regex("kdk-report: " + tmp.file(row.name) + ": " +
+                                                     row.message + "; read up to there\n")))
+        << run.err;
+    const json report = parsed_report(run.out);
+    const json& log = report["logs"][0];
+    EXPECT_EQ(log["complete"], false) << row.name;
+    EXPECT_EQ(log["incomplete_last_line"], false) << row.name;
+    const int records = log["records"];
+    EXPECT_GT(records, 0) << row.name;
+    if (row.all_read) {
+      EXPECT_EQ(records, all_records) << row.name;
+    } else {
+      EXPECT_LT(records, all_records) << row.name;
+    }
+  }
+}
 
 // ---- Bad input -----------------------------------------------------------
 

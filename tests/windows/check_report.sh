@@ -35,6 +35,39 @@ compare() {  # name, then the arguments
 compare table examples/usage.log
 compare json --json - examples/usage.log
 compare rotated --json - "$work/second.log" "$work/first.log"
+# Compressed logs (zlib is linked into the .exe): one named, and a folder of
+# rotated logs, some compressed, beside files that are not logs. Windows
+# joins a folder's path with "\": compared as "/".
+gzip -n -c "$work/first.log" > "$work/first.log.gz"
+mkdir -p "$work/folder"
+cp "$work/second.log" "$work/folder/usage.log"
+gzip -n -c "$work/first.log" > "$work/folder/usage.log.1"
+printf 'Logs of lic01\n' > "$work/folder/README"
+: > "$work/folder/empty"
+compare gz --json - "$work/first.log.gz"
+head -c 300 "$work/first.log.gz" > "$work/cut.gz"
+# Its message and exit status (-q: the message alone, whose order against
+# standard output Wine does not keep).
+compare cut_gz -q "$work/cut.gz"
+compare_folder() {  # name, then the arguments
+  local name=$1
+  shift
+  local linux_status=0 windows_status=0
+  "$linux/kdk-report" "$@" > "$work/$name.linux" 2> "$work/$name.linux-err" || linux_status=$?
+  "$wine" "$windows/kdk-report.exe" "$@" 2> "$work/$name.windows-err" |
+    sed -e 's#\\\\#/#g' -e 's#\\#/#g' > "$work/$name.windows" || windows_status=$?
+  sed -i -e 's#\\#/#g' "$work/$name.windows-err"
+  if [ "$linux_status" != "$windows_status" ] ||
+    ! crlf < "$work/$name.linux" | cmp -s - "$work/$name.windows" ||
+    ! crlf < "$work/$name.linux-err" | cmp -s - "$work/$name.windows-err"; then
+    echo "check_report: $name differs under Wine:"
+    diff <(crlf < "$work/$name.linux") "$work/$name.windows" | head -20
+    diff <(crlf < "$work/$name.linux-err") "$work/$name.windows-err" | head -20
+    exit 1
+  fi
+  echo "check_report: $name: same bytes but line ends and path separators"
+}
+compare_folder folder --json - "$work/folder"
 compare missing no-such.log
 compare bad_date --from 2019-02-30 examples/usage.log
 

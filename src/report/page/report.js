@@ -165,6 +165,17 @@
     }
   }
 
+  // The files passed over: not usage logs, and copies of a log read.
+  function renderSkipped(skipped) {
+    const box = byId('skipped-files');
+    for (const file of skipped) {
+      const reason = file.reason === 'copy' && typeof file.copy_of === 'string'
+        ? 'a copy of ' + textOf(file.copy_of) : textOf(file.reason);
+      box.appendChild(element('li', 'log-text', 'Skipped ' + textOf(file.path) + ': ' + reason));
+    }
+    box.hidden = skipped.length === 0;
+  }
+
   // --- Features table -------------------------------------------------------
 
   function summaryOf(feature) {
@@ -622,6 +633,7 @@
     renderVerdict(logs);
     renderOverview(report, logs, features);
     renderLogsTable(logs);
+    renderSkipped(list(report.skipped));
     renderFeaturesTable(features, renderFeatureSections(features, charts.reportSpan(report.period)));
     renderSessions(logs);
     renderFindings(logs);
