@@ -18,6 +18,7 @@
 #include "report/report_json.h"
 #include "report/report_page.h"
 #include "report/report_table.h"
+#include "figures/stamp_time.h"
 #include "figures/usage_over_time.h"
 
 namespace kdk {
@@ -25,6 +26,13 @@ namespace {
 
 // Logs this large show a progress line on a terminal.
 constexpr std::uint64_t kProgressFromBytes = 64ull << 20;
+
+// The first second of a --from date, where use starts to count.
+std::optional<std::int64_t> window_start(const DateWindow& window) {
+  if ((window.date_window_mode & 1) == 0) return std::nullopt;
+  return day_number_of(CivilDate{window.start_year, window.start_month, window.start_day}) *
+         kSecondsPerDay;
+}
 
 // Scans every log into its LogUsage, several at once when there are
 // processors for them.
@@ -44,7 +52,7 @@ void scan_logs(const std::vector<LogInput>& inputs, const SelectionList& selecti
       log.size = inputs[i].size;
       log.incomplete_last_line = inputs[i].complete_bytes >= 0;
       const auto state = std::make_unique<ScanState>();
-      UsageOverTimeSink sink(log);
+      UsageOverTimeSink sink(log, window_start(window));
       ScanSettings settings{selection, window, read_ahead};
       settings.byte_limit = inputs[i].complete_bytes;
       settings.bytes_read = &bytes_read;
