@@ -139,11 +139,12 @@ void expect_unchanged(const std::map<std::string, std::string>& before) {
 
 // Every documented key with the kinds of value it may hold: "|" between
 // kinds; an object names its keys, an array of one element the shape of each
-// element. Keys the report holds beyond these are not looked at.
+// element; {"null_or": SHAPE} is null or of SHAPE. Keys the report holds
+// beyond these are not looked at.
 constexpr const char* kReportShape = R"({
   "tool": "text", "version": "text",
   "selection": {"features": "text|null", "from": "date|null", "to": "date|null"},
-  "period": {"from": "date|null", "to": "date|null"},
+  "period": {"from": "date|null", "to": "date|null", "hours": "number|null"},
   "logs": [{
     "path": "text", "size": "count", "first_stamp": "second|null", "last_stamp": "second|null",
     "records": "count", "records_without_time": "count", "incomplete_last_line": "boolean",
@@ -159,6 +160,24 @@ constexpr const char* kReportShape = R"({
                 "duration_max_minutes": "number", "capacity_issued": "count|infinite|null"},
     "peak_in_use": "count", "peak_at": "second|null", "licence_hours": "number",
     "denials": "count", "issued": "count", "queued": "count",
+    "average_in_use": "number|null", "hours_in_use": "number|null",
+    "licence_levels": {"null_or": [{"in_use": "count", "hours": "number"}]},
+    "licences_for_use": {"null_or": {"p90": "count", "p95": "count", "p99": "count"}},
+    "hours_at_capacity": "number|null", "denials_at_capacity": "count|null",
+    "denials_below_capacity": "count|null",
+    "daily": [{"date": "date", "peak_in_use": "count", "licence_hours": "number",
+               "denials": "count", "issued": "count", "queued": "count"}],
+    "hourly_peak": [{"hour": "hour", "peak_in_use": "count"}],
+    "users": [{"user": "text", "licence_hours": "number", "denials": "count", "issued": "count"}]}],
+  "pools": [{
+    "name": "text", "version": "text", "keys": ["text"], "capacity": "integer|infinite|null",
+    "peak_in_use": "count", "peak_at": "second|null", "licence_hours": "number",
+    "denials": "count", "issued": "count", "queued": "count",
+    "average_in_use": "number|null", "hours_in_use": "number|null",
+    "licence_levels": {"null_or": [{"in_use": "count", "hours": "number"}]},
+    "licences_for_use": {"null_or": {"p90": "count", "p95": "count", "p99": "count"}},
+    "hours_at_capacity": "number|null", "denials_at_capacity": "count|null",
+    "denials_below_capacity": "count|null",
     "daily": [{"date": "date", "peak_in_use": "count", "licence_hours": "number",
                "denials": "count", "issued": "count", "queued": "count"}],
     "hourly_peak": [{"hour": "hour", "peak_in_use": "count"}],
@@ -186,7 +205,9 @@ bool is_of_kind(const json& value, const std::string& kind) {
 }
 
 void expect_shape(const json& shape, const json& value, const std::string& where) {
-  if (shape.is_object()) {
+  if (shape.is_object() && shape.contains("null_or")) {
+    if (!value.is_null()) expect_shape(shape["null_or"], value, where);
+  } else if (shape.is_object()) {
     if (!value.is_object()) {
       ADD_FAILURE() << where << " is not an object: " << value.dump().substr(0, 200);
       return;
