@@ -359,10 +359,16 @@ JsonText reserved_text(const TimelineFigures& figures) {
   return text;
 }
 
-// The feature's JSON object, whole.
-JsonText feature_json(FeatureUsage& feature, const std::optional<ReportPeriod>& period) {
+// The feature's JSON object, whole; its totals and sizing figures (without
+// the day and hour lists) are kept in `totals` for the pool of that key alone.
+JsonText feature_json(FeatureUsage& feature, const std::optional<ReportPeriod>& period,
+                      TimelineFigures& totals) {
   const TimelineFigures figures =
       feature.timeline.figures(UsageTimeline::Detail::kAll, sizing_question(period, feature.capacity));
+  totals.peak_in_use = figures.peak_in_use;
+  totals.peak_at = figures.peak_at;
+  totals.licence_weight_seconds = figures.licence_weight_seconds;
+  totals.sizing = figures.sizing;
   JsonText text = reserved_text(figures);
   JsonWriter json(text);
   write_feature_totals(json, feature, figures);
@@ -371,8 +377,18 @@ JsonText feature_json(FeatureUsage& feature, const std::optional<ReportPeriod>& 
   return text;
 }
 
-// The pool's JSON object, whole.
-JsonText pool_json(const LicencePool& pool, const std::optional<ReportPeriod>& period) {
+// The pool's JSON object, whole. A pool of one key has that key's figures
+// (`key_totals`) and leaves out the day, hour and user lists that the key's
+// item holds: they would double the report's bytes and time.
+JsonText pool_json(const LicencePool& pool, const std::optional<ReportPeriod>& period,
+                   const TimelineFigures& key_totals) {
+  if (pool.keys.size() == 1) {
+    JsonText text;
+    JsonWriter json(text);
+    write_pool_totals(json, pool, key_totals);
+    json.raw("}");
+    return text;
+  }
   const TimelineFigures figures =
       pool.figures(UsageTimeline::Detail::kAll, sizing_question(period, pool.capacity));
   JsonText text = reserved_text(figures);
@@ -457,16 +473,25 @@ void write_report_json(Output& out, std::string_view tool_version, const ReportS
     if (i > 0) json.raw(",");
     json.raw(text.view());
   };
+  std::vector<TimelineFigures> totals(features.size());  // each written by one thread
   make_in_order(
       features.size(), worker_threads, kFeaturesAhead,
-      [&](std::size_t i) { return feature_json(*features[i], period); }, write_item);
+      [&](std::size_t i) { return feature_json(*features[i], period, totals[i]); }, write_item);
   // Every feature is written before the pools are worked out: a pool sorts
   // its keys' intervals as a feature does, and no two threads share a key.
   json.raw("],\"pools\":[");
   const std::vector<LicencePool> pools = licence_pools(features);
+  std::vector<std::size_t> first_key_places;  // each pool's first key in `features`
+  for (std::size_t i = 0, pool = 0; i < features.size() && pool < pools.size(); ++i) {
+    if (features[i].get() == pools[pool].keys.front()) {
+      first_key_places.push_back(i);
+      ++pool;
+    }
+  }
   make_in_order(
       pools.size(), worker_threads, kFeaturesAhead,
-      [&](std::size_t i) { return pool_json(pools[i], period); }, write_item);
+      [&](std::size_t i) { return pool_json(pools[i], period, totals[first_key_places[i]]); },
+      write_item);
   json.raw("]}\n");
 }
 
