@@ -297,6 +297,16 @@ void write_report_page_data(Output& out, std::string_view tool_version,
     write_page_users(out, feature);
     out.write("}");
   }
+  // The pools' totals and sizing figures, for the answer at the top.
+  out.write("],\"pools\":[");
+  const std::vector<LicencePool> pools = licence_pools(report.features());
+  for (std::size_t i = 0; i < pools.size(); ++i) {
+    if (i > 0) out.write(",");
+    write_pool_totals_fields(
+        out, pools[i],
+        pools[i].figures(UsageTimeline::Detail::kTotals, sizing_question(period, pools[i].capacity)));
+    out.write("}");
+  }
   out.write("]}\n");
 }
 

@@ -457,6 +457,11 @@ void write_feature_totals_fields(Output& out, const FeatureUsage& feature,
   write_feature_totals(json, feature, figures);
 }
 
+void write_pool_totals_fields(Output& out, const LicencePool& pool, const TimelineFigures& figures) {
+  JsonWriter json(out);
+  write_pool_totals(json, pool, figures);
+}
+
 void write_report_json(Output& out, std::string_view tool_version, const ReportSelection& selection,
                        const std::vector<LogUsage>& logs, UsageReport& report,
                        unsigned worker_threads) {

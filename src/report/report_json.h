@@ -51,6 +51,10 @@ void write_report_heading_fields(Output& out, std::string_view tool_version,
 void write_feature_totals_fields(Output& out, const FeatureUsage& feature,
                                  const TimelineFigures& figures);
 
+// A pool's "{" and its fields from "name" to its sizing figures, as the
+// report writes them; the caller adds the closing "}".
+void write_pool_totals_fields(Output& out, const LicencePool& pool, const TimelineFigures& figures);
+
 // The users the report lists of a feature or pool: those with a figure, most licence
 // hours first, then in order of appearance.
 std::vector<const UserUsage*> listed_users(const std::vector<UserUsage>& users);
