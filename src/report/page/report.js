@@ -195,9 +195,9 @@
     { title: 'For 95% of use', value: (f) => (f.licences_for_use ? f.licences_for_use.p95 : null) },
     { title: 'Hours at capacity', value: (f) => f.hours_at_capacity, show: (f) => formatHours(f.hours_at_capacity) },
     { title: 'Denials at capacity', value: (f) => f.denials_at_capacity },
-    { title: 'Issued', value: (f) => f.issued },
+    { title: 'Issued', extra: true, value: (f) => f.issued },
     { title: 'Denials', value: (f) => f.denials },
-    { title: 'Queued', value: (f) => f.queued },
+    { title: 'Queued', extra: true, value: (f) => f.queued },
     { title: 'Issued %', extra: true, value: (f) => summaryOf(f).issued_percent, show: (f) => formatPercent(summaryOf(f).issued_percent) },
     { title: 'Denied %', extra: true, value: (f) => summaryOf(f).denied_percent, show: (f) => formatPercent(summaryOf(f).denied_percent) },
     { title: 'Queued %', extra: true, value: (f) => summaryOf(f).queued_percent, show: (f) => formatPercent(summaryOf(f).queued_percent) },
@@ -474,15 +474,10 @@
       formatHours(p.hours_at_capacity) + ' hours at capacity ' + formatCount(p.capacity) + ', ' + formatCount(p.denials_at_capacity) + ' denials at capacity (' + formatCount(p.denials_below_capacity) + ' below it)');
   }
 
-  const SVG = 'http://www.w3.org/2000/svg';
-  function svgElement(tag, attributes) {
-    const node = document.createElementNS(SVG, tag);
-    for (const [name, value] of Object.entries(attributes)) node.setAttribute(name, String(value));
-    return node;
-  }
-
   // Licences (1 to the peak, upwards) against the hours with at least that
-  // many in use: a step line; the capacity and the 90/95/99% points marked.
+  // many in use: a step line on a canvas; the capacity (red, dashed) and the
+  // 90/95/99% points (green) marked. The canvas carries what it shows in
+  // data attributes for a reader or a test.
   function utilisationCurve(feature) {
     const levels = feature.licence_levels;
     const width = 600;
@@ -495,47 +490,68 @@
     const maxHours = levels[0].hours || 1;
     const x = (hours) => left + (hours / maxHours) * (width - left - 8);
     const y = (licences) => height - bottom - (licences / top) * (height - bottom - 8);
-    const svg = svgElement('svg', { viewBox: '0 0 ' + width + ' ' + height, class: 'curve', role: 'img' });
-    svg.setAttribute('aria-label', 'Utilisation curve');
-    let path = '';
+    const canvas = element('canvas', 'curve');
+    const ratio = window.devicePixelRatio || 1;
+    canvas.width = width * ratio;
+    canvas.height = height * ratio;
+    canvas.style.width = width + 'px';
+    canvas.style.maxWidth = '100%';
+    canvas.setAttribute('role', 'img');
+    canvas.setAttribute('aria-label', 'Utilisation curve: hours with at least N licences in use');
+    const shares = feature.licences_for_use;
+    canvas.dataset.points = JSON.stringify(levels.map((level) => [level.in_use, level.hours]));
+    canvas.dataset.shares = JSON.stringify([shares.p90, shares.p95, shares.p99]);
+    canvas.dataset.capacity = capacity === null ? '' : String(capacity);
+    const ctx = canvas.getContext('2d');
+    ctx.scale(ratio, ratio);
+    ctx.font = '11px sans-serif';
+    ctx.strokeStyle = '#888';
+    ctx.beginPath();
+    ctx.moveTo(left, 8);
+    ctx.lineTo(left, height - bottom);
+    ctx.lineTo(width - 8, height - bottom);
+    ctx.stroke();
+    ctx.fillStyle = '#333';
+    ctx.textAlign = 'right';
+    ctx.fillText(formatCount(top), left - 4, y(top) + 4);
+    ctx.fillText('0', left - 4, height - bottom + 4);
+    ctx.fillText(formatHours(maxHours) + ' h', width - 8, height - 8);
+    ctx.textAlign = 'left';
+    ctx.fillText('hours with at least N in use', left, height - 8);
+    ctx.strokeStyle = '#2563eb';
+    ctx.lineWidth = 2;
+    ctx.beginPath();
     let below = 0;
+    ctx.moveTo(x(levels[0].hours), y(0));
     for (const level of levels) {
-      path += (path ? ' L' : 'M') + x(level.hours) + ' ' + y(below) + ' L' + x(level.hours) + ' ' + y(level.in_use);
+      ctx.lineTo(x(level.hours), y(below));
+      ctx.lineTo(x(level.hours), y(level.in_use));
       below = level.in_use;
     }
-    path += ' L' + x(0) + ' ' + y(below);
-    svg.appendChild(svgElement('path', { d: path, class: 'curve-line', fill: 'none' }));
-    for (const level of levels) {
-      const point = svgElement('circle', { cx: x(level.hours), cy: y(level.in_use), r: 2.5, class: 'curve-point' });
-      point.dataset.inUse = String(level.in_use);
-      point.dataset.hours = String(level.hours);
-      svg.appendChild(point);
-    }
-    svg.appendChild(svgElement('line', { x1: left, y1: height - bottom, x2: width - 8, y2: height - bottom, class: 'axis' }));
-    svg.appendChild(svgElement('line', { x1: left, y1: 8, x2: left, y2: height - bottom, class: 'axis' }));
-    const label = (text, attributes) => {
-      const node = svgElement('text', attributes);
-      node.textContent = text;
-      svg.appendChild(node);
+    ctx.lineTo(x(0), y(below));
+    ctx.stroke();
+    ctx.lineWidth = 1;
+    const mark = (licences, text, colour, dashed) => {
+      ctx.strokeStyle = colour;
+      ctx.fillStyle = colour;
+      ctx.setLineDash(dashed ? [4, 3] : []);
+      ctx.beginPath();
+      ctx.moveTo(left, y(licences));
+      ctx.lineTo(width - 8, y(licences));
+      ctx.stroke();
+      ctx.setLineDash([]);
+      ctx.textAlign = 'right';
+      ctx.fillText(text, width - 10, y(licences) - 3);
     };
-    label(formatCount(top), { x: left - 4, y: y(top) + 4, 'text-anchor': 'end' });
-    label('0', { x: left - 4, y: height - bottom + 4, 'text-anchor': 'end' });
-    label(formatHours(maxHours) + ' h', { x: width - 8, y: height - 8, 'text-anchor': 'end' });
-    label('hours with at least N in use', { x: left, y: height - 8 });
-    const mark = (licences, text, className) => {
-      svg.appendChild(svgElement('line', { x1: left, y1: y(licences), x2: width - 8, y2: y(licences), class: className }));
-      label(text, { x: width - 10, y: y(licences) - 3, 'text-anchor': 'end', class: className });
-    };
-    if (capacity) mark(capacity, 'capacity ' + formatCount(capacity), 'capacity-mark');
-    const shares = feature.licences_for_use;
-    for (const [key, text] of [['p90', '90%'], ['p95', '95%'], ['p99', '99%']]) {
-      const marker = svgElement('line', { x1: left - 6, y1: y(shares[key]), x2: left, y2: y(shares[key]), class: 'share-mark' });
-      marker.dataset.share = key;
-      marker.dataset.licences = String(shares[key]);
-      svg.appendChild(marker);
-      label(text + ' ' + formatCount(shares[key]), { x: left + 4 + (key === 'p90' ? 0 : key === 'p95' ? 70 : 140), y: y(shares[key]) - 3, class: 'share-mark' });
+    if (capacity) mark(capacity, 'capacity ' + formatCount(capacity), '#b91c1c', true);
+    const shareText = [90, 95, 99].map((share, i) => share + '%: ' + formatCount([shares.p90, shares.p95, shares.p99][i]));
+    ctx.fillStyle = '#15803d';
+    ctx.textAlign = 'left';
+    ctx.fillText('licences for ' + shareText.join(', '), left + 6, 18);
+    for (const licences of [shares.p90, shares.p95, shares.p99]) {
+      ctx.fillRect(left - 6, y(licences) - 1, 6, 2);
     }
-    return svg;
+    return canvas;
   }
 
   function sizingBlock(feature) {
@@ -555,8 +571,7 @@
     }
     block.appendChild(figures);
     block.appendChild(element('h4', '', 'Utilisation curve'));
-    const box = element('div', 'chart-box');
-    box.dataset.chart = 'curve';
+    const box = element('div', 'chart-box curve-box');
     box.appendChild(utilisationCurve(feature));
     block.appendChild(box);
     const form = element('div', 'what-if');
