@@ -451,7 +451,23 @@ std::uint64_t UsageTimeline::stored_bytes() const {
 void UsageTimeline::count_denial(std::int64_t day) { count(day, &DayCount::denials); }
 void UsageTimeline::count_denial_at(std::int64_t second) {
   count(second / kSecondsPerDay, &DayCount::denials);
-  denial_seconds_.push_back(second);
+  keep_denial(second);
+}
+
+void UsageTimeline::keep_denial(std::int64_t second) {
+  if (!denial_base_) denial_base_ = second;
+  const std::int64_t offset = second - *denial_base_;
+  if (offset >= std::numeric_limits<std::int32_t>::min() &&
+      offset <= std::numeric_limits<std::int32_t>::max()) {
+    denial_offsets_.push_back(static_cast<std::int32_t>(offset));
+  } else {
+    far_denials_.push_back(second);
+  }
+}
+
+void UsageTimeline::append_denial_seconds(std::vector<std::int64_t>& seconds) const {
+  for (const std::int32_t offset : denial_offsets_) seconds.push_back(*denial_base_ + offset);
+  seconds.insert(seconds.end(), far_denials_.begin(), far_denials_.end());
 }
 void UsageTimeline::count_issue(std::int64_t day) { count(day, &DayCount::issued); }
 void UsageTimeline::count_queue(std::int64_t day) { count(day, &DayCount::queued); }
@@ -536,9 +552,12 @@ void UsageTimeline::merge(UsageTimeline&& later) {
                           later.day_counts_.end());
   later.day_counts_ = std::vector<DayCount>();
   fold_late_day_counts();
-  denial_seconds_.insert(denial_seconds_.end(), later.denial_seconds_.begin(),
-                         later.denial_seconds_.end());
-  later.denial_seconds_ = std::vector<std::int64_t>();
+  std::vector<std::int64_t> later_denials;
+  later.append_denial_seconds(later_denials);
+  for (const std::int64_t second : later_denials) keep_denial(second);
+  later.denial_base_.reset();
+  later.denial_offsets_ = std::vector<std::int32_t>();
+  later.far_denials_ = std::vector<std::int64_t>();
 }
 
 TimelineFigures UsageTimeline::figures(Detail detail,
@@ -550,37 +569,30 @@ TimelineFigures UsageTimeline::figures_together(const std::vector<UsageTimeline*
                                                 Detail detail,
                                                 const std::optional<SizingQuestion>& question) {
   TimelineFigures figures;
-  // One timeline's day counts and denials are used where they are; several
-  // are put together in a list of their own.
+  // One timeline's day counts are used where they are; several are put
+  // together in a list of their own. The denials' seconds are listed in
+  // order for the one call.
   std::vector<DayCount> joined_day_counts;
-  std::vector<std::int64_t> joined_denials;
+  std::vector<std::int64_t> denial_seconds;
   for (UsageTimeline* timeline : timelines) {
     timeline->fold_late_day_counts();
     figures.licence_weight_seconds += timeline->licence_weight_seconds_;
   }
-  const bool weigh_denials = question && question->capacity > 0;
-  if (timelines.size() == 1) {
-    if (weigh_denials) {
-      std::sort(timelines[0]->denial_seconds_.begin(), timelines[0]->denial_seconds_.end());
-    }
-  } else {
+  if (question && question->capacity > 0) {
+    for (UsageTimeline* timeline : timelines) timeline->append_denial_seconds(denial_seconds);
+    std::sort(denial_seconds.begin(), denial_seconds.end());
+  }
+  if (timelines.size() > 1) {
     UsageTimeline joined;
     for (UsageTimeline* timeline : timelines) {
       joined.late_day_counts_.insert(joined.late_day_counts_.end(),
                                      timeline->day_counts_.begin(), timeline->day_counts_.end());
-      if (weigh_denials) {
-        joined_denials.insert(joined_denials.end(), timeline->denial_seconds_.begin(),
-                              timeline->denial_seconds_.end());
-      }
     }
     joined.fold_late_day_counts();
     joined_day_counts = std::move(joined.day_counts_);
-    std::sort(joined_denials.begin(), joined_denials.end());
   }
   const std::vector<DayCount>& day_counts =
       timelines.size() == 1 ? timelines[0]->day_counts_ : joined_day_counts;
-  const std::vector<std::int64_t>& denial_seconds =
-      timelines.size() == 1 && weigh_denials ? timelines[0]->denial_seconds_ : joined_denials;
 
   // Each block is sorted by start in place; a heap of one cursor per block
   // then hands the uses to the sweep in order of start without a second

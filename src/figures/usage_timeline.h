@@ -153,7 +153,7 @@ class UsageTimeline {
   // beyond +-2^31 (no stamp comes near) are not counted.
   void count_denial(std::int64_t day);
   // A denial stamped at `second` (its day counted as count_denial does), kept
-  // for the sizing figures: 8 bytes a denial.
+  // for the sizing figures: 4 bytes a denial (8 with the list's spare room).
   void count_denial_at(std::int64_t second);
   void count_issue(std::int64_t day);
   void count_queue(std::int64_t day);
@@ -222,8 +222,15 @@ class UsageTimeline {
   // Counts for days before the last one in day_counts_ that it does not hold
   // yet: unsorted, a day may repeat; folded in when the list grows long.
   std::vector<DayCount> late_day_counts_;
-  // The seconds of timed denials, in the order counted.
-  std::vector<std::int64_t> denial_seconds_;
+  // Keeps a denial's second: as an offset from the first one kept when it is
+  // within 68 years of it (every one in a real log), else whole.
+  void keep_denial(std::int64_t second);
+  // The seconds of every denial kept, in no order.
+  void append_denial_seconds(std::vector<std::int64_t>& seconds) const;
+
+  std::optional<std::int64_t> denial_base_;
+  std::vector<std::int32_t> denial_offsets_;
+  std::vector<std::int64_t> far_denials_;
 };
 
 }  // namespace kdk
