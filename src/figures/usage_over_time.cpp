@@ -330,6 +330,7 @@ std::vector<LicencePool> licence_pools(const std::vector<std::unique_ptr<Feature
     }
   }
   for (LicencePool& pool : pools) {
+    if (pool.keys.size() == 1) continue;  // its key's list serves
     std::unordered_map<std::string_view, std::size_t> places;
     for (const FeatureUsage* key : pool.keys) {
       for (const UserUsage& user : key->users) {

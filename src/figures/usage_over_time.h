@@ -191,7 +191,9 @@ struct LicencePool {
   std::uint64_t denials = 0;
   std::uint64_t issued = 0;
   std::uint64_t queued = 0;
-  std::vector<UserUsage> users;  // each user once, in order of first appearance
+  // Each user once, in order of first appearance; empty for a pool of one
+  // key, whose key's list serves.
+  std::vector<UserUsage> users;
 
   // The pool's figures: those of its intervals and counts together.
   TimelineFigures figures(UsageTimeline::Detail detail,

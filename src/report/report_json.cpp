@@ -353,9 +353,12 @@ void write_users_and_close(JsonWriter& json, const std::vector<const UserUsage*>
   json.raw("]}");
 }
 
+// Room for the whole object at once: a text that outgrows its room doubles.
 JsonText reserved_text(const TimelineFigures& figures) {
   JsonText text;
-  text.make_room(figures.daily.size() * 150 + figures.hourly_peak.size() * 45 + 1024);
+  const std::size_t levels = figures.sizing ? figures.sizing->levels.size() : 0;
+  text.make_room(figures.daily.size() * 150 + figures.hourly_peak.size() * 45 + levels * 64 +
+                 1536);
   return text;
 }
 
