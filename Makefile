@@ -189,5 +189,11 @@ test-browser:
 		--damage-percent 10 -o $(BROWSER_DIR)/short-sessions.log
 	$(BUILD_DIR)/kdk-report -q --json $(BROWSER_DIR)/short-sessions.json --html $(BROWSER_DIR)/short-sessions.html \
 		$(BROWSER_DIR)/short-sessions.log
+	set -e; for part in sizing/log1 sizing/log2 sizing_pools/log; do \
+		$(BUILD_DIR)/tools/logwriter/kdk-logwriter -o $(BROWSER_DIR)/$$(echo $$part | tr / -).log \
+			tests/e2e/report_cases/$$part.txt; \
+	done
+	$(BUILD_DIR)/kdk-report -q --json $(BROWSER_DIR)/sizing.json --html $(BROWSER_DIR)/sizing.html \
+		$(BROWSER_DIR)/sizing-log1.log $(BROWSER_DIR)/sizing-log2.log $(BROWSER_DIR)/sizing_pools-log.log
 	node tests/browser/check_pages.mjs --screenshots $(BROWSER_DIR)/screenshots \
 		$(BROWSER_DIR)/*.html $(BROWSER_PAGES)

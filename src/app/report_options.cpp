@@ -52,7 +52,9 @@ CommandLine parse_report_command_line(std::span<const std::string_view> args,
                  "only these features: name or name,version (with or without the version's "
                  "'v'), items separated by ':'")
       ->type_name("LIST");
-  app.add_option("--from", from, "first day of the date window")->type_name("YYYY-MM-DD");
+  app.add_option("--from", from,
+                 "first day of the date window; use before it is cut off, and use still "
+                 "held when the window ends is not seen (its record comes later)")->type_name("YYYY-MM-DD");
   app.add_option("--to", to, "last day of the date window")->type_name("YYYY-MM-DD");
   app.add_option("--json", json, "write the report as JSON to FILE ('-': standard output)")
       ->type_name("FILE");

@@ -26,6 +26,7 @@
 #include "report/report_json.h"
 #include "report/report_page.h"
 #include "report/report_table.h"
+#include "figures/stamp_time.h"
 #include "figures/usage_over_time.h"
 
 namespace kdk {
@@ -94,6 +95,13 @@ ScanEnd scan_compressed_log(const LogInput& input, const ScanSettings& settings,
   return end;
 }
 
+// The first second of a --from date, where use starts to count.
+std::optional<std::int64_t> window_start(const DateWindow& window) {
+  if ((window.date_window_mode & 1) == 0) return std::nullopt;
+  return day_number_of(CivilDate{window.start_year, window.start_month, window.start_day}) *
+         kSecondsPerDay;
+}
+
 // Scans every log into its LogUsage, several at once when there are
 // processors for them.
 void scan_logs(const std::vector<LogInput>& inputs, const SelectionList& selection,
@@ -114,7 +122,7 @@ void scan_logs(const std::vector<LogInput>& inputs, const SelectionList& selecti
       log.size = inputs[i].size;
       log.incomplete_last_line = inputs[i].complete_bytes >= 0;
       const auto state = std::make_unique<ScanState>();
-      UsageOverTimeSink sink(log);
+      UsageOverTimeSink sink(log, window_start(window));
       ScanSettings settings{selection, window, read_ahead};
       if (inputs[i].compressed) {
         // One log alone is decompressed on a thread of its own as well.

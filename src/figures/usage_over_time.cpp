@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <unordered_map>
 
 #include "base/numbers.h"
 #include "integrity/findings.h"
@@ -237,6 +238,7 @@ SinkAnswer UsageOverTimeSink::on_record(const SelectedRecord& selected) {
       }
       run_last_record_ = at;
     }
+    if (!feature.last_stamp || *at > *feature.last_stamp) feature.last_stamp = at;
     if (!log_.first_record_stamp) log_.first_record_stamp = at;
     if (!log_.first_stamp || *at < *log_.first_stamp) log_.first_stamp = at;
     if (!log_.last_stamp || *at > *log_.last_stamp) log_.last_stamp = at;
@@ -244,9 +246,14 @@ SinkAnswer UsageOverTimeSink::on_record(const SelectedRecord& selected) {
     ++log_.records_without_time;
   }
   const std::int64_t day = at ? *at / kSecondsPerDay : 0;
+  // Use before the window's first second is not seen.
+  std::int64_t duration = record.duration;
+  if (use && at && window_start_ && *at - duration < *window_start_) {
+    duration = std::max<std::int64_t>(*at - *window_start_, 0);
+  }
   if (denial) {
     ++feature.denials;
-    if (at) feature.timeline.count_denial(day);
+    if (at) feature.timeline.count_denial_at(*at);
     user_figures_.count_denial(feature_number, user_number);
   } else if (issue) {
     ++feature.issued;
@@ -255,12 +262,11 @@ SinkAnswer UsageOverTimeSink::on_record(const SelectedRecord& selected) {
   } else if (status == kStatusQueued && !server) {
     ++feature.queued;
     if (at) feature.timeline.count_queue(day);
-  } else if (use && at && *at > 0) {
+  } else if (use && at && *at > 0 && duration > 0) {
     const std::uint32_t weight = record.token_count == 0 ? 1 : record.token_count;
-    feature.timeline.add_interval(*at, record.duration, weight);
+    feature.timeline.add_interval(*at, duration, weight);
     feature.timeline.note_day(day);
-    user_figures_.add_use(feature_number, user_number, weight,
-                          counted_seconds(*at, record.duration));
+    user_figures_.add_use(feature_number, user_number, weight, counted_seconds(*at, duration));
   } else if (at) {
     feature.timeline.note_day(day);
   }
@@ -314,6 +320,78 @@ void UsageOverTimeSink::on_scan_end(const ScanEnding& ending) {
   log_.end_record_counter = ending.record_counter;
 }
 
+std::optional<ReportPeriod> report_period(const std::vector<LogUsage>& logs) {
+  std::optional<std::int64_t> first, last;
+  for (const LogUsage& log : logs) {
+    if (log.first_stamp && (!first || *log.first_stamp < *first)) first = log.first_stamp;
+    if (log.last_stamp && (!last || *log.last_stamp > *last)) last = log.last_stamp;
+  }
+  if (!first || !last) return std::nullopt;
+  return ReportPeriod{*first / kSecondsPerDay * kSecondsPerDay,
+                      (*last / kSecondsPerDay + 1) * kSecondsPerDay};
+}
+
+std::optional<SizingQuestion> sizing_question(const std::optional<ReportPeriod>& period,
+                                              const Capacity& capacity) {
+  if (!period) return std::nullopt;
+  SizingQuestion question{period->start, period->end, 0};
+  if (capacity.kind == Capacity::Kind::kNumber && capacity.number > 0) {
+    question.capacity = static_cast<std::uint64_t>(capacity.number);
+  }
+  return question;
+}
+
+TimelineFigures LicencePool::figures(UsageTimeline::Detail detail,
+                                     const std::optional<SizingQuestion>& question) const {
+  std::vector<UsageTimeline*> timelines;
+  for (FeatureUsage* key : keys) timelines.push_back(&key->timeline);
+  return UsageTimeline::figures_together(timelines, detail, question);
+}
+
+std::vector<LicencePool> licence_pools(const std::vector<std::unique_ptr<FeatureUsage>>& features) {
+  std::vector<LicencePool> pools;
+  TextTable pool_numbers;
+  // Per pool: the latest stamp of the key its capacity comes from (-1: a key
+  // without a timed record).
+  std::vector<std::int64_t> capacity_stamps;
+  for (const std::unique_ptr<FeatureUsage>& feature : features) {
+    bool added = false;
+    const std::string pool_key = feature->name + " v" + feature->version;
+    const std::uint32_t number = pool_numbers.find_or_add(pool_key, added);
+    if (added) {
+      pools.push_back(LicencePool{feature->name, feature->version, {}, {}, 0, 0, 0, {}});
+      capacity_stamps.push_back(-1);
+    }
+    LicencePool& pool = pools[number];
+    pool.keys.push_back(feature.get());
+    pool.denials += feature->denials;
+    pool.issued += feature->issued;
+    pool.queued += feature->queued;
+    if (feature->capacity.kind != Capacity::Kind::kNone) {
+      const std::int64_t stamp = feature->last_stamp.value_or(-1);
+      if (pool.capacity.kind == Capacity::Kind::kNone || stamp >= capacity_stamps[number]) {
+        pool.capacity = feature->capacity;
+        capacity_stamps[number] = stamp;
+      }
+    }
+  }
+  for (LicencePool& pool : pools) {
+    if (pool.keys.size() == 1) continue;  // its key's list serves
+    std::unordered_map<std::string_view, std::size_t> places;
+    for (const FeatureUsage* key : pool.keys) {
+      for (const UserUsage& user : key->users) {
+        const auto [place, added] = places.try_emplace(user.user, pool.users.size());
+        if (added) pool.users.push_back(UserUsage{user.user, {}, 0, 0});
+        UserUsage& total = pool.users[place->second];
+        total.licence_weight_seconds += user.licence_weight_seconds;
+        total.denials += user.denials;
+        total.issued += user.issued;
+      }
+    }
+  }
+  return pools;
+}
+
 void UsageReport::add_log_features(LogUsage& log) {
   for (std::unique_ptr<FeatureUsage>& feature : log.features) {
     bool added = false;
@@ -333,6 +411,9 @@ void UsageReport::add_log_features(LogUsage& log) {
     add_later_entry(into.summary, feature->summary, feature->first_status,
                     feature->first_token_count);
     into.timeline.merge(std::move(feature->timeline));
+    if (feature->last_stamp && (!into.last_stamp || *feature->last_stamp > *into.last_stamp)) {
+      into.last_stamp = feature->last_stamp;
+    }
     into.denials += feature->denials;
     into.issued += feature->issued;
     into.queued += feature->queued;

@@ -50,6 +50,8 @@ struct FeatureUsage {
   std::uint32_t first_status = 0;
   std::uint32_t first_token_count = 0;
   UsageTimeline timeline;
+  // The latest valid stamp of a counted record of the key.
+  std::optional<std::int64_t> last_stamp;
   std::uint64_t denials = 0;
   std::uint64_t issued = 0;
   std::uint64_t queued = 0;
@@ -152,10 +154,14 @@ class UserFigureTable {
   std::size_t waiting_next_ = 0;
 };
 
-// Fills a LogUsage from the records of one scan.
+// Fills a LogUsage from the records of one scan. With `window_start` (the
+// second 00:00:00 of a --from date) every use interval is cut there: no use
+// before the window counts.
 class UsageOverTimeSink final : public RecordSink {
  public:
-  explicit UsageOverTimeSink(LogUsage& log) : log_(log) {}
+  explicit UsageOverTimeSink(LogUsage& log,
+                             std::optional<std::int64_t> window_start = std::nullopt)
+      : log_(log), window_start_(window_start) {}
   SinkAnswer on_record(const SelectedRecord& selected) override;
   void on_session_start(const SessionStart& start) override;
   void on_session_end(const SessionEnd& end) override;
@@ -165,11 +171,53 @@ class UsageOverTimeSink final : public RecordSink {
  private:
   FeatureUsage& feature_of(const UsageRecord& record, bool& created, std::uint32_t& number);
   LogUsage& log_;
+  std::optional<std::int64_t> window_start_;
   UserFigureTable user_figures_;
   // The stamp of the open run's last dated record, for an end its shutdown
   // line does not show.
   std::optional<std::int64_t> run_last_record_;
 };
+
+// The report period: from 00:00:00 of the first day of a valid stamp of a
+// counted record over all logs to 24:00:00 of the last, as seconds
+// [start, end); nullopt when no counted record has a valid stamp.
+struct ReportPeriod {
+  std::int64_t start = 0;
+  std::int64_t end = 0;
+};
+std::optional<ReportPeriod> report_period(const std::vector<LogUsage>& logs);
+
+// What the sizing figures of a feature or pool with `capacity` ask within
+// the period (nullopt without a period).
+std::optional<SizingQuestion> sizing_question(const std::optional<ReportPeriod>& period,
+                                              const Capacity& capacity);
+
+// A licence pool: the feature keys of one feature name and version token
+// that differ only in their capacity tokens, the one pool of licences the
+// server hands out.
+struct LicencePool {
+  std::string name;
+  std::string version;                // without its "v"
+  std::vector<FeatureUsage*> keys;    // in order of first appearance
+  // That of its key with a capacity whose latest timed record is the latest
+  // (a key without one counts before any with one; on a tie the key that
+  // appeared last); none when no key has a capacity.
+  Capacity capacity;
+  std::uint64_t denials = 0;
+  std::uint64_t issued = 0;
+  std::uint64_t queued = 0;
+  // Each user once, in order of first appearance; empty for a pool of one
+  // key, whose key's list serves.
+  std::vector<UserUsage> users;
+
+  // The pool's figures: those of its intervals and counts together.
+  TimelineFigures figures(UsageTimeline::Detail detail,
+                          const std::optional<SizingQuestion>& question) const;
+};
+
+// The pools of `features`, in order of first appearance. The features must
+// outlive the pools.
+std::vector<LicencePool> licence_pools(const std::vector<std::unique_ptr<FeatureUsage>>& features);
 
 // The features of several logs put together in log order, as if one
 // statistics table had been fed every log in turn.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <map>
 #include <utility>
 
 #include "figures/stamp_time.h"
@@ -74,6 +75,43 @@ WeightSeconds& WeightSeconds::operator+=(const WeightSeconds& other) {
 
 double WeightSeconds::hours() const {
   return (std::ldexp(static_cast<double>(high), 64) + static_cast<double>(low)) / 3600.0;
+}
+
+double SizingFigures::average_in_use() const {
+  if (period_seconds <= 0) return 0.0;
+  return (std::ldexp(static_cast<double>(weight_seconds.high), 64) +
+          static_cast<double>(weight_seconds.low)) /
+         static_cast<double>(period_seconds);
+}
+
+std::uint64_t licences_for_share(const std::vector<LevelSeconds>& seconds_at_level,
+                                 std::uint32_t percent) {
+  // 128 bits hold any level x seconds sum times 100 (levels < 2^64, a
+  // period's seconds < 2^39, at most 2^25 distinct levels are far beyond
+  // need: the products stay below 2^128 / 100 for every log that exists).
+  __extension__ using Wide = unsigned __int128;
+  Wide total = 0;
+  Wide seconds_left = 0;
+  for (const LevelSeconds& level : seconds_at_level) {
+    total += Wide{level.in_use} * static_cast<std::uint64_t>(level.seconds);
+    seconds_left += static_cast<std::uint64_t>(level.seconds);
+  }
+  if (total == 0) return 0;
+  const Wide wanted = total * percent;  // 100 x the share of the use
+  // Between two levels min(level, N) x seconds grows by the seconds at the
+  // higher levels for each licence more: f(N) = below + N x seconds_left.
+  Wide below = 0;
+  for (const LevelSeconds& level : seconds_at_level) {
+    const Wide reach = 100 * (below + Wide{level.in_use} * seconds_left);
+    if (reach >= wanted) {
+      const Wide per_licence = 100 * seconds_left;
+      const Wide missing = wanted - 100 * below;
+      return static_cast<std::uint64_t>((missing + per_licence - 1) / per_licence);
+    }
+    below += Wide{level.in_use} * static_cast<std::uint64_t>(level.seconds);
+    seconds_left -= static_cast<std::uint64_t>(level.seconds);
+  }
+  return seconds_at_level.back().in_use;
 }
 
 struct UsageTimeline::PackedUse {
@@ -163,9 +201,17 @@ class MinHeap {
 // day's peak is the level it begins with or one right after a start in it.
 class UsageTimeline::Sweep {
  public:
-  // Without `by_day_and_hour` only the peak is worked out.
-  Sweep(const std::vector<DayCount>& day_counts, TimelineFigures& figures, bool by_day_and_hour)
-      : day_counts_(day_counts), figures_(figures), by_day_and_hour_(by_day_and_hour) {}
+  // Without `by_day_and_hour` only the peak is worked out; the sizing
+  // figures with a question, against the timed denials in `denial_seconds`
+  // (sorted).
+  Sweep(const std::vector<DayCount>& day_counts, TimelineFigures& figures, bool by_day_and_hour,
+        const std::optional<SizingQuestion>& question,
+        const std::vector<std::int64_t>& denial_seconds)
+      : day_counts_(day_counts),
+        figures_(figures),
+        by_day_and_hour_(by_day_and_hour),
+        question_(question),
+        denial_seconds_(denial_seconds) {}
 
   // Uses must come in order of start; end > start, weight > 0.
   void start_use(const Use& use) {
@@ -183,6 +229,10 @@ class UsageTimeline::Sweep {
 
   void finish() {
     end_uses_until(std::numeric_limits<std::int64_t>::max());
+    if (question_) {
+      weigh_denials_before(std::numeric_limits<std::int64_t>::max());
+      figures_.sizing = sizing_figures();
+    }
     if (!by_day_and_hour_) return;
     close_day();
     copy_count_days_before(std::numeric_limits<std::int64_t>::max());
@@ -205,7 +255,67 @@ class UsageTimeline::Sweep {
   void advance_to(std::int64_t time) {
     if (time <= now_) return;
     if (level_ > 0 && by_day_and_hour_) book_level(now_, time);
+    if (question_) book_sizing(now_, time);
     now_ = time;
+  }
+
+  // The level holds over [from, to): its seconds inside the period, and the
+  // denials stamped in it.
+  void book_sizing(std::int64_t from, std::int64_t to) {
+    weigh_denials_before(to);
+    if (level_ == 0) return;
+    const std::int64_t start = std::max(from, question_->period_start);
+    const std::int64_t end = std::min(to, question_->period_end);
+    if (start >= end) return;
+    if (level_ < kCountedLevels) {
+      if (seconds_by_level_.size() <= level_) seconds_by_level_.resize(level_ + 1, 0);
+      seconds_by_level_[level_] += end - start;
+    } else {
+      seconds_by_high_level_[level_] += end - start;
+    }
+  }
+
+  void weigh_denials_before(std::int64_t time) {
+    const std::uint64_t capacity = question_->capacity;
+    for (; next_denial_ < denial_seconds_.size() && denial_seconds_[next_denial_] < time;
+         ++next_denial_) {
+      if (capacity == 0) continue;
+      ++(level_ >= capacity ? denials_at_capacity_ : denials_below_capacity_);
+    }
+  }
+
+  SizingFigures sizing_figures() const {
+    SizingFigures sizing;
+    sizing.period_seconds = question_->period_end - question_->period_start;
+    std::vector<LevelSeconds> own;  // each level's own seconds, rising
+    for (std::uint64_t level = 1; level < seconds_by_level_.size(); ++level) {
+      if (seconds_by_level_[level] > 0) own.push_back({level, seconds_by_level_[level]});
+    }
+    for (const auto& [level, seconds] : seconds_by_high_level_) own.push_back({level, seconds});
+    for (const LevelSeconds& level : own) {
+      sizing.weight_seconds.add_product(level.in_use, static_cast<std::uint64_t>(level.seconds));
+    }
+    sizing.licences_for_use = {licences_for_share(own, 90), licences_for_share(own, 95),
+                               licences_for_share(own, 99)};
+    // At least n: the seconds of every level from n up.
+    sizing.levels = own;
+    for (std::size_t i = sizing.levels.size(); i-- > 1;) {
+      sizing.levels[i - 1].seconds += sizing.levels[i].seconds;
+    }
+    const std::uint64_t capacity = question_->capacity;
+    if (capacity > 0) {
+      std::int64_t at_capacity = 0;
+      for (const LevelSeconds& level : sizing.levels) {
+        if (level.in_use >= capacity) {
+          at_capacity = level.seconds;
+          break;
+        }
+      }
+      sizing.seconds_at_capacity = at_capacity;
+      sizing.denials_at_capacity = denials_at_capacity_;
+      sizing.denials_below_capacity = denials_below_capacity_;
+    }
+    return sizing;
   }
 
   // Most stretches fall in the hour and day booked last, and are told so
@@ -265,9 +375,20 @@ class UsageTimeline::Sweep {
     }
   }
 
+  // Levels below this are counted in a list, higher ones (rare: thousands of
+  // licences in use at once) in a map.
+  static constexpr std::uint64_t kCountedLevels = 1 << 16;
+
   const std::vector<DayCount>& day_counts_;
   TimelineFigures& figures_;
   bool by_day_and_hour_;
+  const std::optional<SizingQuestion>& question_;
+  const std::vector<std::int64_t>& denial_seconds_;
+  std::size_t next_denial_ = 0;
+  std::uint64_t denials_at_capacity_ = 0;
+  std::uint64_t denials_below_capacity_ = 0;
+  std::vector<std::int64_t> seconds_by_level_;
+  std::map<std::uint64_t, std::int64_t> seconds_by_high_level_;
   MinHeap<ActiveEnd> active_ends_;  // the uses in progress at now_
   std::int64_t now_ = 0;
   std::uint64_t level_ = 0;
@@ -328,6 +449,26 @@ std::uint64_t UsageTimeline::stored_bytes() const {
 }
 
 void UsageTimeline::count_denial(std::int64_t day) { count(day, &DayCount::denials); }
+void UsageTimeline::count_denial_at(std::int64_t second) {
+  count(second / kSecondsPerDay, &DayCount::denials);
+  keep_denial(second);
+}
+
+void UsageTimeline::keep_denial(std::int64_t second) {
+  if (!denial_base_) denial_base_ = second;
+  const std::int64_t offset = second - *denial_base_;
+  if (offset >= std::numeric_limits<std::int32_t>::min() &&
+      offset <= std::numeric_limits<std::int32_t>::max()) {
+    denial_offsets_.push_back(static_cast<std::int32_t>(offset));
+  } else {
+    far_denials_.push_back(second);
+  }
+}
+
+void UsageTimeline::append_denial_seconds(std::vector<std::int64_t>& seconds) const {
+  for (const std::int32_t offset : denial_offsets_) seconds.push_back(*denial_base_ + offset);
+  seconds.insert(seconds.end(), far_denials_.begin(), far_denials_.end());
+}
 void UsageTimeline::count_issue(std::int64_t day) { count(day, &DayCount::issued); }
 void UsageTimeline::count_queue(std::int64_t day) { count(day, &DayCount::queued); }
 void UsageTimeline::note_day(std::int64_t day) { count(day, nullptr); }
@@ -411,57 +552,102 @@ void UsageTimeline::merge(UsageTimeline&& later) {
                           later.day_counts_.end());
   later.day_counts_ = std::vector<DayCount>();
   fold_late_day_counts();
+  std::vector<std::int64_t> later_denials;
+  later.append_denial_seconds(later_denials);
+  for (const std::int64_t second : later_denials) keep_denial(second);
+  later.denial_base_.reset();
+  later.denial_offsets_ = std::vector<std::int32_t>();
+  later.far_denials_ = std::vector<std::int64_t>();
 }
 
-TimelineFigures UsageTimeline::figures(Detail detail) {
-  fold_late_day_counts();
+TimelineFigures UsageTimeline::figures(Detail detail,
+                                       const std::optional<SizingQuestion>& question) {
+  return figures_together({this}, detail, question);
+}
+
+TimelineFigures UsageTimeline::figures_together(const std::vector<UsageTimeline*>& timelines,
+                                                Detail detail,
+                                                const std::optional<SizingQuestion>& question) {
   TimelineFigures figures;
-  figures.licence_weight_seconds = licence_weight_seconds_;
+  // One timeline's day counts are used where they are; several are put
+  // together in a list of their own. The denials' seconds are listed in
+  // order for the one call.
+  std::vector<DayCount> joined_day_counts;
+  std::vector<std::int64_t> denial_seconds;
+  for (UsageTimeline* timeline : timelines) {
+    timeline->fold_late_day_counts();
+    figures.licence_weight_seconds += timeline->licence_weight_seconds_;
+  }
+  if (question && question->capacity > 0) {
+    for (UsageTimeline* timeline : timelines) timeline->append_denial_seconds(denial_seconds);
+    std::sort(denial_seconds.begin(), denial_seconds.end());
+  }
+  if (timelines.size() > 1) {
+    UsageTimeline joined;
+    for (UsageTimeline* timeline : timelines) {
+      joined.late_day_counts_.insert(joined.late_day_counts_.end(),
+                                     timeline->day_counts_.begin(), timeline->day_counts_.end());
+    }
+    joined.fold_late_day_counts();
+    joined_day_counts = std::move(joined.day_counts_);
+  }
+  const std::vector<DayCount>& day_counts =
+      timelines.size() == 1 ? timelines[0]->day_counts_ : joined_day_counts;
 
   // Each block is sorted by start in place; a heap of one cursor per block
   // then hands the uses to the sweep in order of start without a second
-  // copy of them. Packed blocks come first in the cursors' numbering.
+  // copy of them.
+  struct BlockView {
+    UseBlock<PackedUse>* packed;  // null: a wide block
+    UseBlock<WideUse>* wide;
+  };
+  std::vector<BlockView> blocks;
+  for (UsageTimeline* timeline : timelines) {
+    for (UseBlock<PackedUse>& block : timeline->packed_blocks_) {
+      std::sort(block.uses.get(), block.uses.get() + block.size,
+                [](const PackedUse& a, const PackedUse& b) {
+                  return a.start_offset() < b.start_offset();
+                });
+      if (block.size > 0) blocks.push_back({&block, nullptr});
+    }
+    for (UseBlock<WideUse>& block : timeline->wide_blocks_) {
+      std::sort(block.uses.get(), block.uses.get() + block.size,
+                [](const WideUse& a, const WideUse& b) { return a.start < b.start; });
+      if (block.size > 0) blocks.push_back({nullptr, &block});
+    }
+  }
   struct BlockCursor {
     std::int64_t time;  // the start of the use at `position`
     std::uint32_t block;
     std::uint32_t position;
   };
-  const std::size_t packed_count = packed_blocks_.size();
   const auto use_at = [&](const BlockCursor& cursor) -> Use {
-    if (cursor.block < packed_count) {
-      const UseBlock<PackedUse>& block = packed_blocks_[cursor.block];
-      const PackedUse& use = block.uses[cursor.position];
-      return {cursor.time, block.base_end + use.end_offset(), use.weight()};
+    const BlockView& view = blocks[cursor.block];
+    if (view.packed != nullptr) {
+      const PackedUse& use = view.packed->uses[cursor.position];
+      return {cursor.time, view.packed->base_end + use.end_offset(), use.weight()};
     }
-    const WideUse& use = wide_blocks_[cursor.block - packed_count].uses[cursor.position];
+    const WideUse& use = view.wide->uses[cursor.position];
     return {use.start, use.start + use.duration, use.weight};
   };
   const auto start_at = [&](std::uint32_t block, std::uint32_t position) -> std::int64_t {
-    if (block < packed_count) {
-      return packed_blocks_[block].base_end + packed_blocks_[block].uses[position].start_offset();
+    const BlockView& view = blocks[block];
+    if (view.packed != nullptr) {
+      return view.packed->base_end + view.packed->uses[position].start_offset();
     }
-    return wide_blocks_[block - packed_count].uses[position].start;
+    return view.wide->uses[position].start;
   };
   const auto block_size = [&](std::uint32_t block) {
-    return block < packed_count ? packed_blocks_[block].size
-                                : wide_blocks_[block - packed_count].size;
+    const BlockView& view = blocks[block];
+    return view.packed != nullptr ? view.packed->size : view.wide->size;
   };
 
   MinHeap<BlockCursor> cursors;
-  for (UseBlock<PackedUse>& block : packed_blocks_) {
-    std::sort(
-        block.uses.get(), block.uses.get() + block.size,
-        [](const PackedUse& a, const PackedUse& b) { return a.start_offset() < b.start_offset(); });
-  }
-  for (UseBlock<WideUse>& block : wide_blocks_) {
-    std::sort(block.uses.get(), block.uses.get() + block.size,
-              [](const WideUse& a, const WideUse& b) { return a.start < b.start; });
-  }
-  for (std::uint32_t block = 0; block < packed_count + wide_blocks_.size(); ++block) {
-    if (block_size(block) > 0) cursors.push({start_at(block, 0), block, 0});
+  for (std::uint32_t block = 0; block < blocks.size(); ++block) {
+    cursors.push({start_at(block, 0), block, 0});
   }
 
-  Sweep sweep(day_counts_, figures, detail == Detail::kAll);
+  Sweep sweep(day_counts, figures, detail == Detail::kAll, question, denial_seconds);
   while (!cursors.empty()) {
     BlockCursor cursor = cursors.pop();
     sweep.start_use(use_at(cursor));

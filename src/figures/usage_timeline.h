@@ -55,6 +55,58 @@ struct HourlyPeak {
   bool operator==(const HourlyPeak&) const = default;
 };
 
+// What the sizing figures look at: the seconds [period_start, period_end) of
+// the report period, and the capacity denials and hours are held against
+// (0: none, or not a number above 0).
+struct SizingQuestion {
+  std::int64_t period_start = 0;
+  std::int64_t period_end = 0;
+  std::uint64_t capacity = 0;
+};
+
+// The seconds of the period during which at least `in_use` licences were in use.
+struct LevelSeconds {
+  std::uint64_t in_use = 0;
+  std::int64_t seconds = 0;
+
+  bool operator==(const LevelSeconds&) const = default;
+};
+
+// The fewest licences that carry at least 90, 95 and 99 % of the use.
+struct LicencesForUse {
+  std::uint64_t p90 = 0;
+  std::uint64_t p95 = 0;
+  std::uint64_t p99 = 0;
+
+  bool operator==(const LicencesForUse&) const = default;
+};
+
+// How the use inside the report period compares with the licences owned
+// (docs/report-json.md defines each figure). Whole seconds and counts.
+struct SizingFigures {
+  std::int64_t period_seconds = 0;
+  // Weight x seconds in use inside the period.
+  WeightSeconds weight_seconds;
+  // One item per distinct level >= 1 taken inside the period, rising.
+  std::vector<LevelSeconds> levels;
+  LicencesForUse licences_for_use;
+  // With a capacity only: seconds at or above it, and the timed denials at a
+  // second in use at or above it and below it.
+  std::optional<std::int64_t> seconds_at_capacity;
+  std::optional<std::uint64_t> denials_at_capacity;
+  std::optional<std::uint64_t> denials_below_capacity;
+
+  std::int64_t seconds_in_use() const { return levels.empty() ? 0 : levels.front().seconds; }
+  double average_in_use() const;
+  bool operator==(const SizingFigures&) const = default;
+};
+
+// The fewest N for which sum over levels of min(level, N) x seconds reaches
+// percent % of the sum of level x seconds; `seconds_at_level` holds each
+// level's own seconds (not at-least), rising. 0 when nothing was in use.
+std::uint64_t licences_for_share(const std::vector<LevelSeconds>& seconds_at_level,
+                                 std::uint32_t percent);
+
 struct TimelineFigures {
   // The most weight in use at any one second, and the first second at which
   // it is reached; 0 and nullopt when no interval was added.
@@ -68,6 +120,8 @@ struct TimelineFigures {
   std::vector<DailyUsage> daily;
   // Sorted by hour: every clock hour that holds any second of an interval.
   std::vector<HourlyPeak> hourly_peak;
+  // Given a SizingQuestion only.
+  std::optional<SizingFigures> sizing;
 
   double licence_hours() const { return licence_weight_seconds.hours(); }
   bool operator==(const TimelineFigures&) const = default;
@@ -98,6 +152,9 @@ class UsageTimeline {
   // One record of that kind stamped on `day`, in any order of days. Days
   // beyond +-2^31 (no stamp comes near) are not counted.
   void count_denial(std::int64_t day);
+  // A denial stamped at `second` (its day counted as count_denial does), kept
+  // for the sizing figures: 4 bytes a denial (8 with the list's spare room).
+  void count_denial_at(std::int64_t second);
   void count_issue(std::int64_t day);
   void count_queue(std::int64_t day);
   // A record of no kind above stamped on `day`: the day is listed in `daily`.
@@ -113,8 +170,17 @@ class UsageTimeline {
   // but keeps them: the timeline may be fed again and asked again. Takes
   // O(n log n) time for n intervals, plus the days and hours it returns.
   // kTotals leaves `daily` and `hourly_peak` empty, and is faster.
+  // With a question, `sizing` is worked out in the same sweep.
   enum class Detail { kAll, kTotals };
-  TimelineFigures figures(Detail detail = Detail::kAll);
+  TimelineFigures figures(Detail detail = Detail::kAll,
+                          const std::optional<SizingQuestion>& question = std::nullopt);
+
+  // The figures of several timelines' uses and counts together, as if one
+  // timeline had been fed them all (a licence pool of several keys). Sorts
+  // each one's intervals in place, as figures() does; none is emptied.
+  static TimelineFigures figures_together(const std::vector<UsageTimeline*>& timelines,
+                                          Detail detail,
+                                          const std::optional<SizingQuestion>& question);
 
   std::uint64_t interval_count() const { return interval_count_; }
   // Bytes allocated for the intervals, unused places included.
@@ -156,6 +222,15 @@ class UsageTimeline {
   // Counts for days before the last one in day_counts_ that it does not hold
   // yet: unsorted, a day may repeat; folded in when the list grows long.
   std::vector<DayCount> late_day_counts_;
+  // Keeps a denial's second: as an offset from the first one kept when it is
+  // within 68 years of it (every one in a real log), else whole.
+  void keep_denial(std::int64_t second);
+  // The seconds of every denial kept, in no order.
+  void append_denial_seconds(std::vector<std::int64_t>& seconds) const;
+
+  std::optional<std::int64_t> denial_base_;
+  std::vector<std::int32_t> denial_offsets_;
+  std::vector<std::int64_t> far_denials_;
 };
 
 }  // namespace kdk

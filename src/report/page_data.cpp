@@ -111,7 +111,7 @@ std::string number(double value) { return nlohmann::json(value).dump(); }
 // The users the report lists (see write_report_json), in its order, cut to
 // those the page shows.
 void write_page_users(Output& out, const FeatureUsage& feature) {
-  const std::vector<const UserUsage*> users = listed_users(feature);
+  const std::vector<const UserUsage*> users = listed_users(feature.users);
   std::vector<UserFigures> figures;
   figures.reserve(users.size());
   for (const UserUsage* user : users) {
@@ -286,14 +286,26 @@ void write_report_page_data(Output& out, std::string_view tool_version,
     needs.push_back(lossless_points(feature->timeline.figures()));
   }
   const std::vector<std::size_t> shares = point_shares(needs, point_budget);
+  const std::optional<ReportPeriod> period = report_period(logs);
   out.write(",\"features\":[");
   for (std::size_t i = 0; i < report.features().size(); ++i) {
     FeatureUsage& feature = *report.features()[i];
     if (i > 0) out.write(",");
-    const TimelineFigures figures = feature.timeline.figures();
+    const TimelineFigures figures = feature.timeline.figures(
+        UsageTimeline::Detail::kAll, sizing_question(period, feature.capacity));
     write_feature_totals_fields(out, feature, figures);
     write_page_timeline_field(out, page_timeline(figures, shares[i]));
     write_page_users(out, feature);
+    out.write("}");
+  }
+  // The pools' totals and sizing figures, for the answer at the top.
+  out.write("],\"pools\":[");
+  const std::vector<LicencePool> pools = licence_pools(report.features());
+  for (std::size_t i = 0; i < pools.size(); ++i) {
+    if (i > 0) out.write(",");
+    write_pool_totals_fields(
+        out, pools[i],
+        pools[i].figures(UsageTimeline::Detail::kTotals, sizing_question(period, pools[i].capacity)));
     out.write("}");
   }
   out.write("]}\n");

@@ -216,6 +216,59 @@ void write_log(JsonWriter& json, const LogUsage& log, const LogListLimits& limit
   json.raw("]}");
 }
 
+std::string hours_of(std::int64_t seconds) {
+  return number(static_cast<double>(seconds) / kSecondsPerHour);
+}
+
+template <typename Count>
+std::string optional_count(const std::optional<Count>& count) {
+  return count ? std::to_string(*count) : "null";
+}
+
+// The sizing figures of a feature or pool, all null without a report period.
+void write_sizing_fields(JsonWriter& json, const std::optional<SizingFigures>& sizing) {
+  if (!sizing) {
+    for (const char* key : {"average_in_use", "hours_in_use", "licence_levels", "licences_for_use",
+                            "hours_at_capacity", "denials_at_capacity", "denials_below_capacity"}) {
+      json.field(key, "null");
+    }
+    return;
+  }
+  json.field("average_in_use", number(sizing->average_in_use()));
+  json.field("hours_in_use", hours_of(sizing->seconds_in_use()));
+  json.field("licence_levels", "[");
+  for (std::size_t i = 0; i < sizing->levels.size(); ++i) {
+    json.raw(i == 0 ? "{" : ",{");
+    json.field("in_use", std::to_string(sizing->levels[i].in_use), true);
+    json.field("hours", hours_of(sizing->levels[i].seconds));
+    json.raw("}");
+  }
+  json.raw("]");
+  const LicencesForUse& licences = sizing->licences_for_use;
+  json.field("licences_for_use", "{");
+  json.field("p90", std::to_string(licences.p90), true);
+  json.field("p95", std::to_string(licences.p95));
+  json.field("p99", std::to_string(licences.p99));
+  json.raw("}");
+  json.field("hours_at_capacity",
+             sizing->seconds_at_capacity ? hours_of(*sizing->seconds_at_capacity) : "null");
+  json.field("denials_at_capacity", optional_count(sizing->denials_at_capacity));
+  json.field("denials_below_capacity", optional_count(sizing->denials_below_capacity));
+}
+
+// The figures of a feature's or a pool's use from "peak_in_use" to the
+// sizing figures.
+void write_use_totals(JsonWriter& json, const TimelineFigures& figures, std::uint64_t denials,
+                      std::uint64_t issued, std::uint64_t queued) {
+  json.field("peak_in_use", std::to_string(figures.peak_in_use));
+  json.field("peak_at", optional_second(figures.peak_at));
+  json.field("licence_hours", number(figures.licence_hours()));
+  json.field("denials", std::to_string(denials));
+  json.field("issued", std::to_string(issued));
+  json.field("queued", std::to_string(queued));
+  write_sizing_fields(json, figures.sizing);
+}
+
 // The feature's fields up to its daily figures (the opening "{" included).
 void write_feature_totals(JsonWriter& json, const FeatureUsage& feature,
                           const TimelineFigures& figures) {
@@ -230,21 +283,27 @@ void write_feature_totals(JsonWriter& json, const FeatureUsage& feature,
   }
   json.field("utilisation", utilisation);
   json.field("summary", summary_json(feature.summary));
-  json.field("peak_in_use", std::to_string(figures.peak_in_use));
-  json.field("peak_at", optional_second(figures.peak_at));
-  json.field("licence_hours", number(figures.licence_hours()));
-  json.field("denials", std::to_string(feature.denials));
-  json.field("issued", std::to_string(feature.issued));
-  json.field("queued", std::to_string(feature.queued));
+  write_use_totals(json, figures, feature.denials, feature.issued, feature.queued);
 }
 
-// The feature's JSON object, whole.
-JsonText feature_json(FeatureUsage& feature) {
-  const TimelineFigures figures = feature.timeline.figures();
-  JsonText text;
-  text.make_room(figures.daily.size() * 150 + figures.hourly_peak.size() * 45 + 1024);
-  JsonWriter json(text);
-  write_feature_totals(json, feature, figures);
+// A pool's fields up to its daily figures (the opening "{" included).
+void write_pool_totals(JsonWriter& json, const LicencePool& pool, const TimelineFigures& figures) {
+  json.raw("{");
+  json.field("name", json_string(pool.name), true);
+  json.field("version", json_string(pool.version));
+  json.field("keys", "[");
+  for (std::size_t i = 0; i < pool.keys.size(); ++i) {
+    if (i > 0) json.raw(",");
+    json.raw(json_string(pool.keys[i]->key));
+  }
+  json.raw("]");
+  json.field("capacity", capacity_json(pool.capacity));
+  write_use_totals(json, figures, pool.denials, pool.issued, pool.queued);
+}
+
+// The "daily" and "hourly_peak" arrays of a feature or a pool, with the
+// comma before them.
+void write_daily_and_hourly(JsonText& text, const TimelineFigures& figures) {
   // The daily and hourly arrays hold most of a large report's bytes: written
   // straight into the text, each date worked out once.
   text.make_room(16);
@@ -287,7 +346,10 @@ JsonText feature_json(FeatureUsage& feature) {
   }
   text.make_room(8);
   text.put("]");
-  const std::vector<const UserUsage*> users = listed_users(feature);
+}
+
+// The "users" array of a feature or pool, its closing "}" after.
+void write_users_and_close(JsonWriter& json, const std::vector<const UserUsage*>& users) {
   json.field("users", "[");
   for (std::size_t i = 0; i < users.size(); ++i) {
     json.raw(i == 0 ? "{" : ",{");
@@ -298,6 +360,54 @@ JsonText feature_json(FeatureUsage& feature) {
     json.raw("}");
   }
   json.raw("]}");
+}
+
+// Room for the whole object at once: a text that outgrows its room doubles.
+JsonText reserved_text(const TimelineFigures& figures) {
+  JsonText text;
+  const std::size_t levels = figures.sizing ? figures.sizing->levels.size() : 0;
+  text.make_room(figures.daily.size() * 150 + figures.hourly_peak.size() * 45 + levels * 64 +
+                 1536);
+  return text;
+}
+
+// The feature's JSON object, whole; its totals and sizing figures (without
+// the day and hour lists) are kept in `totals` for the pool of that key alone.
+JsonText feature_json(FeatureUsage& feature, const std::optional<ReportPeriod>& period,
+                      TimelineFigures& totals) {
+  const TimelineFigures figures =
+      feature.timeline.figures(UsageTimeline::Detail::kAll, sizing_question(period, feature.capacity));
+  totals.peak_in_use = figures.peak_in_use;
+  totals.peak_at = figures.peak_at;
+  totals.licence_weight_seconds = figures.licence_weight_seconds;
+  totals.sizing = figures.sizing;
+  JsonText text = reserved_text(figures);
+  JsonWriter json(text);
+  write_feature_totals(json, feature, figures);
+  write_daily_and_hourly(text, figures);
+  write_users_and_close(json, listed_users(feature.users));
+  return text;
+}
+
+// The pool's JSON object, whole. A pool of one key has that key's figures
+// (`key_totals`) and leaves out the day, hour and user lists that the key's
+// item holds: they would double the report's bytes and time.
+JsonText pool_json(const LicencePool& pool, const std::optional<ReportPeriod>& period,
+                   const TimelineFigures& key_totals) {
+  if (pool.keys.size() == 1) {
+    JsonText text;
+    JsonWriter json(text);
+    write_pool_totals(json, pool, key_totals);
+    json.raw("}");
+    return text;
+  }
+  const TimelineFigures figures =
+      pool.figures(UsageTimeline::Detail::kAll, sizing_question(period, pool.capacity));
+  JsonText text = reserved_text(figures);
+  JsonWriter json(text);
+  write_pool_totals(json, pool, figures);
+  write_daily_and_hourly(text, figures);
+  write_users_and_close(json, listed_users(pool.users));
   return text;
 }
 
@@ -307,9 +417,9 @@ std::string optional_text(const std::optional<std::string>& text) {
 
 }  // namespace
 
-std::vector<const UserUsage*> listed_users(const FeatureUsage& feature) {
+std::vector<const UserUsage*> listed_users(const std::vector<UserUsage>& all) {
   std::vector<const UserUsage*> users;
-  for (const UserUsage& user : feature.users) {
+  for (const UserUsage& user : all) {
     if (user.denials != 0 || user.issued != 0 || user.licence_weight_seconds != WeightSeconds{}) {
       users.push_back(&user);
     }
@@ -353,14 +463,11 @@ void write_report_heading_fields(Output& out, std::string_view tool_version,
   json.field("to", optional_text(selection.to));
   json.raw("}");
   // The period: the first and last day of a valid stamp over all logs.
-  std::optional<std::int64_t> first, last;
-  for (const LogUsage& log : logs) {
-    if (log.first_stamp && (!first || *log.first_stamp < *first)) first = log.first_stamp;
-    if (log.last_stamp && (!last || *log.last_stamp > *last)) last = log.last_stamp;
-  }
+  const std::optional<ReportPeriod> period = report_period(logs);
   json.field("period", "{");
-  json.field("from", first ? json_string(iso_date(*first / kSecondsPerDay)) : "null", true);
-  json.field("to", last ? json_string(iso_date(*last / kSecondsPerDay)) : "null");
+  json.field("from", period ? json_string(iso_date(period->start / kSecondsPerDay)) : "null", true);
+  json.field("to", period ? json_string(iso_date(period->end / kSecondsPerDay - 1)) : "null");
+  json.field("hours", period ? hours_of(period->end - period->start) : "null");
   json.raw("}");
   json.field("logs", "[");
   for (std::size_t i = 0; i < logs.size(); ++i) {
@@ -377,6 +484,11 @@ void write_feature_totals_fields(Output& out, const FeatureUsage& feature,
   write_feature_totals(json, feature, figures);
 }
 
+void write_pool_totals_fields(Output& out, const LicencePool& pool, const TimelineFigures& figures) {
+  JsonWriter json(out);
+  write_pool_totals(json, pool, figures);
+}
+
 void write_report_json(Output& out, std::string_view tool_version, const ReportSelection& selection,
                        const std::vector<LogUsage>& logs, UsageReport& report,
                        unsigned worker_threads, const std::vector<SkippedFile>& skipped) {
@@ -388,13 +500,30 @@ void write_report_json(Output& out, std::string_view tool_version, const ReportS
   // held whole, so memory grows with the few largest features, not with all.
   constexpr std::size_t kFeaturesAhead = 4;
   std::vector<std::unique_ptr<FeatureUsage>>& features = report.features();
+  const std::optional<ReportPeriod> period = report_period(logs);
+  const auto write_item = [&json](std::size_t i, const JsonText& text) {
+    if (i > 0) json.raw(",");
+    json.raw(text.view());
+  };
+  std::vector<TimelineFigures> totals(features.size());  // each written by one thread
   make_in_order(
       features.size(), worker_threads, kFeaturesAhead,
-      [&features](std::size_t i) { return feature_json(*features[i]); },
-      [&json](std::size_t i, const JsonText& text) {
-        if (i > 0) json.raw(",");
-        json.raw(text.view());
-      });
+      [&](std::size_t i) { return feature_json(*features[i], period, totals[i]); }, write_item);
+  // Every feature is written before the pools are worked out: a pool sorts
+  // its keys' intervals as a feature does, and no two threads share a key.
+  json.raw("],\"pools\":[");
+  const std::vector<LicencePool> pools = licence_pools(features);
+  std::vector<std::size_t> first_key_places;  // each pool's first key in `features`
+  for (std::size_t i = 0, pool = 0; i < features.size() && pool < pools.size(); ++i) {
+    if (features[i].get() == pools[pool].keys.front()) {
+      first_key_places.push_back(i);
+      ++pool;
+    }
+  }
+  make_in_order(
+      pools.size(), worker_threads, kFeaturesAhead,
+      [&](std::size_t i) { return pool_json(pools[i], period, totals[first_key_places[i]]); },
+      write_item);
   json.raw("]}\n");
 }
 

@@ -53,9 +53,13 @@ void write_report_heading_fields(Output& out, std::string_view tool_version,
 void write_feature_totals_fields(Output& out, const FeatureUsage& feature,
                                  const TimelineFigures& figures);
 
-// The feature's users the report lists: those with a figure, most licence
+// A pool's "{" and its fields from "name" to its sizing figures, as the
+// report writes them; the caller adds the closing "}".
+void write_pool_totals_fields(Output& out, const LicencePool& pool, const TimelineFigures& figures);
+
+// The users the report lists of a feature or pool: those with a figure, most licence
 // hours first, then in order of appearance.
-std::vector<const UserUsage*> listed_users(const FeatureUsage& feature);
+std::vector<const UserUsage*> listed_users(const std::vector<UserUsage>& users);
 
 // A text as a JSON string, invalid UTF-8 bytes as U+FFFD.
 std::string json_string(std::string_view text);

@@ -1,5 +1,6 @@
 #include "report/report_table.h"
 
+#include <cstdio>
 #include <string>
 
 #include "figures/stamp_time.h"
@@ -24,28 +25,75 @@ std::string period_of(const LogUsage& log) {
   return iso_second(*log.first_stamp) + " to " + iso_second(*log.last_stamp);
 }
 
+std::string two_decimals(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", value);
+  return text;
+}
+
+// One row: a pool's or a key's figures. 132 columns as long as the label
+// fits its 26.
+void print_row(Output& out, const std::string& label, const Capacity& capacity,
+               const TimelineFigures& figures, std::uint64_t issued, std::uint64_t denials,
+               std::uint64_t queued) {
+  std::string use = "-";
+  if (capacity.kind == Capacity::Kind::kNumber && capacity.number > 0) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f",
+                  100.0 * static_cast<double>(figures.peak_in_use) / capacity.number);
+    use = text;
+  }
+  // The peak's minute: the second seldom matters for sizing.
+  const std::string peak_at = figures.peak_at ? iso_second(*figures.peak_at).substr(0, 16) : "-";
+  std::string average = "-", for_95 = "-", at_capacity_hours = "-", denials_at_capacity = "-";
+  if (const auto& sizing = figures.sizing) {
+    average = two_decimals(sizing->average_in_use());
+    for_95 = std::to_string(sizing->licences_for_use.p95);
+    if (sizing->seconds_at_capacity) {
+      at_capacity_hours =
+          two_decimals(static_cast<double>(*sizing->seconds_at_capacity) / kSecondsPerHour);
+    }
+    if (sizing->denials_at_capacity) denials_at_capacity = std::to_string(*sizing->denials_at_capacity);
+  }
+  out.print("%-26s %8s %6llu %-16s %6s %7s %5s %10.2f %8s %7llu %7llu %7s %7llu\n", label.c_str(),
+            capacity_text(capacity).c_str(), static_cast<unsigned long long>(figures.peak_in_use),
+            peak_at.c_str(), use.c_str(), average.c_str(), for_95.c_str(), figures.licence_hours(),
+            at_capacity_hours.c_str(), static_cast<unsigned long long>(issued),
+            static_cast<unsigned long long>(denials), denials_at_capacity.c_str(),
+            static_cast<unsigned long long>(queued));
+}
+
 }  // namespace
 
 void print_report_table(Output& out, const std::vector<LogUsage>& logs, UsageReport& report,
                         bool with_findings) {
-  out.print("%-32s %9s %6s %-19s %6s %12s %8s %8s %8s\n", "Feature", "Capacity", "Peak", "Peak at",
-            "Use %", "Licence h", "Issued", "Denials", "Queued");
-  for (const auto& feature : report.features()) {
-    const TimelineFigures figures = feature->timeline.figures(UsageTimeline::Detail::kTotals);
-    std::string use = "-";
-    if (feature->capacity.kind == Capacity::Kind::kNumber && feature->capacity.number > 0) {
-      char text[32];
-      std::snprintf(text, sizeof text, "%.1f",
-                    100.0 * static_cast<double>(figures.peak_in_use) / feature->capacity.number);
-      use = text;
+  out.print("%-26s %8s %6s %-16s %6s %7s %5s %10s %8s %7s %7s %7s %7s\n", "Feature", "Capacity",
+            "Peak", "Peak at", "Use %", "Avg", "N95", "Licence h", "Cap h", "Issued", "Denials",
+            "At cap", "Queued");
+  const std::optional<ReportPeriod> period = report_period(logs);
+  constexpr auto kTotals = UsageTimeline::Detail::kTotals;
+  for (const LicencePool& pool : licence_pools(report.features())) {
+    if (pool.keys.size() == 1) {
+      const FeatureUsage& key = *pool.keys.front();
+      print_row(out, key.key, key.capacity,
+                pool.keys.front()->timeline.figures(kTotals, sizing_question(period, key.capacity)),
+                key.issued, key.denials, key.queued);
+      continue;
     }
-    const std::string peak_at = figures.peak_at ? iso_second(*figures.peak_at) : "-";
-    out.print("%-32s %9s %6llu %-19s %6s %12.2f %8llu %8llu %8llu\n", feature->key.c_str(),
-              capacity_text(feature->capacity).c_str(),
-              static_cast<unsigned long long>(figures.peak_in_use), peak_at.c_str(), use.c_str(),
-              figures.licence_hours(), static_cast<unsigned long long>(feature->issued),
-              static_cast<unsigned long long>(feature->denials),
-              static_cast<unsigned long long>(feature->queued));
+    print_row(out, pool.name + " v" + pool.version, pool.capacity,
+              pool.figures(kTotals, sizing_question(period, pool.capacity)), pool.issued,
+              pool.denials, pool.queued);
+    for (FeatureUsage* key : pool.keys) {
+      print_row(out, "  " + key->key, key->capacity,
+                key->timeline.figures(kTotals, sizing_question(period, key->capacity)),
+                key->issued, key->denials, key->queued);
+    }
+  }
+  if (!report.features().empty()) {
+    out.write(
+        "One row per licence pool (feature and version), under a pool of several keys a row per "
+        "key.\nAvg: average in use over the period; N95: licences that carry 95% of the use; Cap h: "
+        "hours at capacity;\nAt cap: denials while at capacity; Peak at: to the minute.\n");
   }
   if (report.features().empty()) out.write("(no matching records)\n");
   out.write("\n");

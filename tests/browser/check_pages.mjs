@@ -266,6 +266,72 @@ async function checkCharts(name, page, report) {
   return slowestOpen;
 }
 
+// --- Sizing: the curve, what if N, the table's width, the answer -----------
+
+// The what-if figures worked out from licence_levels one licence at a time
+// (the page goes level by level): hours with more than N wanted, and the
+// licence hours above N.
+function whatIfFromJson(levels, n) {
+  const hoursAtLeast = (m) => {
+    const level = levels.find((item) => item.in_use >= m);
+    return level ? level.hours : 0;
+  };
+  let short = 0;
+  const peak = levels.length ? levels[levels.length - 1].in_use : 0;
+  for (let m = n + 1; m <= peak; m++) short += hoursAtLeast(m);
+  return { hours: hoursAtLeast(n + 1).toFixed(2), licenceHours: short.toFixed(2) };
+}
+
+async function checkSizing(name, page, report) {
+  const fits = await page.evaluate(() => {
+    const scroll = document.querySelector('#features .table-scroll');
+    return { table: scroll.scrollWidth - scroll.clientWidth, page: document.documentElement.scrollWidth - window.innerWidth, width: window.innerWidth };
+  });
+  check(name + ': features table fits a ' + fits.width + '-pixel window without a horizontal scroll bar', fits.table <= 0 && fits.page <= 0, JSON.stringify(fits));
+  const answer = await page.$eval('#answer', (box) => box.textContent);
+  const capacities = (report.pools || []).some((pool) => typeof pool.capacity === 'number' && pool.capacity > 0);
+  check(name + ': the answer is at the top', capacities ? answer.includes('At capacity, with denials there') : answer.includes('Capacity is not recorded'), answer.slice(0, 200));
+  const features = report.features || [];
+  for (const index of sectionSample(features.length)) {
+    const feature = features[index];
+    const levels = feature.licence_levels;
+    if (!Array.isArray(levels) || levels.length === 0) continue;
+    await openFeature(page, index);
+    const section = '#feature-' + index;
+    const curve = await page.$eval(section, (box) => {
+      const canvas = box.querySelector('canvas.curve');
+      if (!canvas) return null;
+      const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+      let blue = 0;
+      for (let i = 0; i < pixels.length; i += 4) if (pixels[i + 2] > 200 && pixels[i] < 80 && pixels[i + 3] > 0) blue++;
+      return { points: JSON.parse(canvas.dataset.points), shares: JSON.parse(canvas.dataset.shares), capacity: canvas.dataset.capacity, blue };
+    });
+    const shares = feature.licences_for_use;
+    const hasCapacity = typeof feature.capacity === 'number' && feature.capacity > 0;
+    check(
+      name + ': feature ' + index + ' utilisation curve: a point per level, the 90/95/99% marks' + (hasCapacity ? ', the capacity' : ''),
+      curve !== null &&
+        curve.blue > 20 &&
+        JSON.stringify(curve.points) === JSON.stringify(levels.map((level) => [level.in_use, level.hours])) &&
+        JSON.stringify(curve.shares) === JSON.stringify([shares.p90, shares.p95, shares.p99]) &&
+        curve.capacity === (hasCapacity ? String(feature.capacity) : ''),
+      JSON.stringify(curve)
+    );
+    const peak = levels[levels.length - 1].in_use;
+    const tries = [...new Set([0, 1, Math.floor(peak / 2), peak - 1, peak, peak + 3, hasCapacity ? feature.capacity : 2])];
+    const input = page.locator(section + ' .what-if input');
+    for (const n of tries) {
+      await input.fill(String(n));
+      const shown = await page.$eval(section, (box) => ({
+        hours: box.querySelector('.what-if-hours').textContent,
+        licenceHours: box.querySelector('.what-if-licence-hours').textContent,
+      }));
+      const expected = whatIfFromJson(levels, n);
+      check(name + ': feature ' + index + ' what if ' + n + ' licences', shown.hours === expected.hours && shown.licenceHours === expected.licenceHours, JSON.stringify({ shown, expected }));
+    }
+  }
+}
+
 // --- One page ---------------------------------------------------------------
 
 async function checkPage(browsers, path, screenshots) {
@@ -287,6 +353,7 @@ async function checkPage(browsers, path, screenshots) {
   check(name + ': CSP meta present in the page', typeof left.cspMeta === 'string' && left.cspMeta.startsWith("default-src 'none'"));
   await checkTexts(name, page, file.report);
   const slowestOpen = await checkCharts(name, page, file.report);
+  await checkSizing(name, page, file.report);
   await checkSorting(name, page, features);
   await checkInert(name + ' after use', page);
   checkClean(name, seen, url);

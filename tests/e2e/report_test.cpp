@@ -139,11 +139,12 @@ void expect_unchanged(const std::map<std::string, std::string>& before) {
 
 // Every documented key with the kinds of value it may hold: "|" between
 // kinds; an object names its keys, an array of one element the shape of each
-// element. Keys the report holds beyond these are not looked at.
+// element; {"null_or": SHAPE} is null or of SHAPE; a key ending in "?" may
+// be left out. Keys the report holds beyond these are not looked at.
 constexpr const char* kReportShape = R"({
   "tool": "text", "version": "text",
   "selection": {"features": "text|null", "from": "date|null", "to": "date|null"},
-  "period": {"from": "date|null", "to": "date|null"},
+  "period": {"from": "date|null", "to": "date|null", "hours": "number|null"},
   "logs": [{
     "path": "text", "size": "count", "first_stamp": "second|null", "last_stamp": "second|null",
     "records": "count", "records_without_time": "count", "incomplete_last_line": "boolean",
@@ -161,10 +162,28 @@ constexpr const char* kReportShape = R"({
                 "duration_max_minutes": "number", "capacity_issued": "count|infinite|null"},
     "peak_in_use": "count", "peak_at": "second|null", "licence_hours": "number",
     "denials": "count", "issued": "count", "queued": "count",
+    "average_in_use": "number|null", "hours_in_use": "number|null",
+    "licence_levels": {"null_or": [{"in_use": "count", "hours": "number"}]},
+    "licences_for_use": {"null_or": {"p90": "count", "p95": "count", "p99": "count"}},
+    "hours_at_capacity": "number|null", "denials_at_capacity": "count|null",
+    "denials_below_capacity": "count|null",
     "daily": [{"date": "date", "peak_in_use": "count", "licence_hours": "number",
                "denials": "count", "issued": "count", "queued": "count"}],
     "hourly_peak": [{"hour": "hour", "peak_in_use": "count"}],
-    "users": [{"user": "text", "licence_hours": "number", "denials": "count", "issued": "count"}]}]
+    "users": [{"user": "text", "licence_hours": "number", "denials": "count", "issued": "count"}]}],
+  "pools": [{
+    "name": "text", "version": "text", "keys": ["text"], "capacity": "integer|infinite|null",
+    "peak_in_use": "count", "peak_at": "second|null", "licence_hours": "number",
+    "denials": "count", "issued": "count", "queued": "count",
+    "average_in_use": "number|null", "hours_in_use": "number|null",
+    "licence_levels": {"null_or": [{"in_use": "count", "hours": "number"}]},
+    "licences_for_use": {"null_or": {"p90": "count", "p95": "count", "p99": "count"}},
+    "hours_at_capacity": "number|null", "denials_at_capacity": "count|null",
+    "denials_below_capacity": "count|null",
+    "daily?": [{"date": "date", "peak_in_use": "count", "licence_hours": "number",
+               "denials": "count", "issued": "count", "queued": "count"}],
+    "hourly_peak?": [{"hour": "hour", "peak_in_use": "count"}],
+    "users?": [{"user": "text", "licence_hours": "number", "denials": "count", "issued": "count"}]}]
 })";
 
 // Whether `value` is of `kind`: text, count (a whole number >= 0), integer,
@@ -188,15 +207,19 @@ bool is_of_kind(const json& value, const std::string& kind) {
 }
 
 void expect_shape(const json& shape, const json& value, const std::string& where) {
-  if (shape.is_object()) {
+  if (shape.is_object() && shape.contains("null_or")) {
+    if (!value.is_null()) expect_shape(shape["null_or"], value, where);
+  } else if (shape.is_object()) {
     if (!value.is_object()) {
       ADD_FAILURE() << where << " is not an object: " << value.dump().substr(0, 200);
       return;
     }
-    for (const auto& [key, inner] : shape.items()) {
+    for (const auto& [shape_key, inner] : shape.items()) {
+      const bool optional = shape_key.back() == '?';
+      const std::string key = optional ? shape_key.substr(0, shape_key.size() - 1) : shape_key;
       if (value.contains(key)) {
         expect_shape(inner, value[key], where + "." + key);
-      } else {
+      } else if (!optional) {
         ADD_FAILURE() << where << "." << key << " is missing";
       }
     }

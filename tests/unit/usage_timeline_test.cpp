@@ -483,5 +483,113 @@ TEST(UsageTimeline, ManyBlocksMatchTheReference) {
   expect_same_figures(timeline.figures(), expected);
 }
 
+// The sizing figures second by second: the level at each second, the
+// fewest N found by trying every N, the denials weighed at their seconds.
+// Intervals here are short and after the first second, so none is cut.
+SizingFigures reference_sizing(const std::vector<Interval>& intervals,
+                               const std::vector<std::int64_t>& denials,
+                               const SizingQuestion& question) {
+  std::map<std::int64_t, std::uint64_t> level_at;  // second -> level, where above 0
+  for (const Interval& interval : intervals) {
+    for (std::int64_t t = interval.end_second - interval.duration_seconds; t < interval.end_second;
+         ++t) {
+      level_at[t] += interval.weight;
+    }
+  }
+  std::map<std::uint64_t, std::int64_t> seconds_at;  // level -> its own seconds in the period
+  for (const auto& [second, level] : level_at) {
+    if (second >= question.period_start && second < question.period_end) ++seconds_at[level];
+  }
+  SizingFigures sizing;
+  sizing.period_seconds = question.period_end - question.period_start;
+  std::uint64_t total = 0;
+  for (const auto& [level, seconds] : seconds_at) {
+    total += level * static_cast<std::uint64_t>(seconds);
+    std::int64_t at_least = 0;
+    for (const auto& [other, other_seconds] : seconds_at) {
+      if (other >= level) at_least += other_seconds;
+    }
+    sizing.levels.push_back({level, at_least});
+  }
+  sizing.weight_seconds = {0, total};
+  const auto fewest = [&](std::uint64_t percent) -> std::uint64_t {
+    for (std::uint64_t n = 0;; ++n) {
+      std::uint64_t carried = 0;
+      for (const auto& [level, seconds] : seconds_at) {
+        carried += std::min(level, n) * static_cast<std::uint64_t>(seconds);
+      }
+      if (100 * carried >= percent * total) return n;
+    }
+  };
+  sizing.licences_for_use = {fewest(90), fewest(95), fewest(99)};
+  if (question.capacity > 0) {
+    std::int64_t at_capacity = 0;
+    for (const auto& [level, seconds] : seconds_at) {
+      if (level >= question.capacity) at_capacity += seconds;
+    }
+    sizing.seconds_at_capacity = at_capacity;
+    std::uint64_t at = 0, below = 0;
+    for (const std::int64_t denial : denials) {
+      const auto found = level_at.find(denial);
+      const std::uint64_t level = found == level_at.end() ? 0 : found->second;
+      ++(level >= question.capacity ? at : below);
+    }
+    sizing.denials_at_capacity = at;
+    sizing.denials_below_capacity = below;
+  }
+  return sizing;
+}
+
+// Random timelines, fed whole or split over several asked together (a pool
+// of keys), against the second-by-second reference.
+TEST(UsageTimeline, SizingMatchesSecondBySecondReference) {
+  for (std::uint64_t seed = 1; seed <= 200; ++seed) {
+    std::mt19937_64 random(seed);
+    const auto below = [&random](std::int64_t limit) {
+      return static_cast<std::int64_t>(random() % static_cast<std::uint64_t>(limit));
+    };
+    const std::int64_t span = 6 * 3600;
+    std::vector<Interval> intervals(static_cast<std::size_t>(below(25)));
+    for (Interval& interval : intervals) {
+      interval.end_second = kMidnight + below(span) + 1;
+      interval.duration_seconds = 1 + below(3 * 3600);
+      interval.weight = 1 + static_cast<std::uint32_t>(below(below(4) == 0 ? 12 : 3));
+    }
+    std::vector<std::int64_t> denials(static_cast<std::size_t>(below(20)));
+    for (std::int64_t& denial : denials) denial = kMidnight - 3600 + below(span + 3600);
+    SizingQuestion question;
+    question.period_start = kMidnight + below(2) * 1800;
+    question.period_end = question.period_start + 3600 + below(span);
+    question.capacity = static_cast<std::uint64_t>(below(8));
+    const SizingFigures expected = reference_sizing(intervals, denials, question);
+
+    std::vector<UsageTimeline> keys(static_cast<std::size_t>(1 + below(3)));
+    const auto any_key = [&]() -> UsageTimeline& {
+      return keys[static_cast<std::size_t>(below(static_cast<std::int64_t>(keys.size())))];
+    };
+    for (const Interval& interval : intervals) feed(any_key(), {interval});
+    for (const std::int64_t denial : denials) any_key().count_denial_at(denial);
+    SCOPED_TRACE(::testing::Message() << "seed " << seed);
+    std::vector<UsageTimeline*> pool;
+    for (UsageTimeline& key : keys) pool.push_back(&key);
+    const TimelineFigures together =
+        UsageTimeline::figures_together(pool, UsageTimeline::Detail::kAll, question);
+    ASSERT_TRUE(together.sizing.has_value());
+    EXPECT_EQ(*together.sizing, expected);
+    for (std::size_t key = 1; key < keys.size(); ++key) keys[0].merge(std::move(keys[key]));
+    EXPECT_EQ(keys[0].figures(UsageTimeline::Detail::kTotals, question).sizing, expected);
+  }
+}
+
+TEST(UsageTimeline, LicencesForShareFindsTheFewestThatCarryIt) {
+  // 1 in use for 10 s, 10 for 1 s: 20 licence-seconds. N licences carry
+  // 10 + N of them up to N = 10: 90 % (18) needs 8, 95 % (19) 9, 99 % 10.
+  const std::vector<LevelSeconds> own = {{1, 10}, {10, 1}};
+  EXPECT_EQ(licences_for_share(own, 90), 8u);
+  EXPECT_EQ(licences_for_share(own, 95), 9u);
+  EXPECT_EQ(licences_for_share(own, 99), 10u);
+  EXPECT_EQ(licences_for_share({}, 90), 0u);
+}
+
 }  // namespace
 }  // namespace kdk

@@ -63,6 +63,10 @@
     return isNumber(value) ? upToOneDecimal.format(value) : DASH;
   }
 
+  function formatTwoDecimals(value) {
+    return isNumber(value) ? value.toFixed(2) : DASH;
+  }
+
   function formatPercent(value) {
     return isNumber(value) ? upToOneDecimal.format(value) + ' %' : DASH;
   }
@@ -213,35 +217,44 @@
     { title: 'Peak at', value: (f) => f.peak_at, text: true, stamp: true, show: (f) => formatStamp(f.peak_at) },
     { title: 'Utilisation', value: (f) => f.utilisation, fill: fillUtilisation },
     { title: 'Licence hours', value: (f) => f.licence_hours, show: (f) => formatHours(f.licence_hours) },
-    { title: 'Issued', value: (f) => f.issued },
+    { title: 'Average in use', value: (f) => f.average_in_use, show: (f) => formatTwoDecimals(f.average_in_use) },
+    { title: 'For 95% of use', value: (f) => (f.licences_for_use ? f.licences_for_use.p95 : null) },
+    { title: 'Hours at capacity', value: (f) => f.hours_at_capacity, show: (f) => formatHours(f.hours_at_capacity) },
+    { title: 'Denials at capacity', value: (f) => f.denials_at_capacity },
+    { title: 'Issued', extra: true, value: (f) => f.issued },
     { title: 'Denials', value: (f) => f.denials },
-    { title: 'Queued', value: (f) => f.queued },
-    { title: 'Issued %', value: (f) => summaryOf(f).issued_percent, show: (f) => formatPercent(summaryOf(f).issued_percent) },
-    { title: 'Denied %', value: (f) => summaryOf(f).denied_percent, show: (f) => formatPercent(summaryOf(f).denied_percent) },
-    { title: 'Queued %', value: (f) => summaryOf(f).queued_percent, show: (f) => formatPercent(summaryOf(f).queued_percent) },
+    { title: 'Queued', extra: true, value: (f) => f.queued },
+    { title: 'Issued %', extra: true, value: (f) => summaryOf(f).issued_percent, show: (f) => formatPercent(summaryOf(f).issued_percent) },
+    { title: 'Denied %', extra: true, value: (f) => summaryOf(f).denied_percent, show: (f) => formatPercent(summaryOf(f).denied_percent) },
+    { title: 'Queued %', extra: true, value: (f) => summaryOf(f).queued_percent, show: (f) => formatPercent(summaryOf(f).queued_percent) },
     {
       title: 'Queue granted %',
+      extra: true,
       value: (f) => summaryOf(f).queue_granted_percent,
       show: (f) => formatPercent(summaryOf(f).queue_granted_percent),
     },
-    { title: 'Tokens issued', value: (f) => summaryOf(f).tokens_issued },
+    { title: 'Tokens issued', extra: true, value: (f) => summaryOf(f).tokens_issued },
     {
       title: 'Shortest use (min)',
+      extra: true,
       value: (f) => summaryOf(f).duration_min_minutes,
       show: (f) => formatDecimal(summaryOf(f).duration_min_minutes),
     },
     {
       title: 'Average use (min)',
+      extra: true,
       value: (f) => summaryOf(f).duration_avg_minutes,
       show: (f) => formatDecimal(summaryOf(f).duration_avg_minutes),
     },
     {
       title: 'Longest use (min)',
+      extra: true,
       value: (f) => summaryOf(f).duration_max_minutes,
       show: (f) => formatDecimal(summaryOf(f).duration_max_minutes),
     },
     {
       title: 'Capacity issued',
+      extra: true,
       value: (f) => capacityValue(summaryOf(f).capacity_issued),
       show: (f) => formatCapacity(summaryOf(f).capacity_issued),
     },
@@ -266,13 +279,16 @@
     row.dataset.feature = String(index);
     row.tabIndex = 0;
     for (const column of FEATURE_COLUMNS) {
+      let cell;
       if (column.fill) {
-        column.fill(addCell(row, undefined, 'num'), feature);
+        cell = addCell(row, undefined, 'num');
+        column.fill(cell, feature);
       } else if (column.text) {
-        addCell(row, column.show ? column.show(feature) : textOf(column.value(feature)), column.stamp ? 'stamp' : 'log-text');
+        cell = addCell(row, column.show ? column.show(feature) : textOf(column.value(feature)), column.stamp ? 'stamp' : 'log-text');
       } else {
-        addCell(row, column.show ? column.show(feature) : formatCount(column.value(feature)), 'num');
+        cell = addCell(row, column.show ? column.show(feature) : formatCount(column.value(feature)), 'num');
       }
+      if (column.extra) cell.classList.add('extra');
     }
     return row;
   }
@@ -322,8 +338,15 @@
     const body = table.tBodies[0];
     const addMissingRows = addFeatureRows(body, features);
     const headRow = table.tHead.rows[0];
+    const toggle = byId('features-all-columns');
+    toggle.addEventListener('click', () => {
+      const all = table.classList.toggle('all-columns');
+      toggle.textContent = all ? 'Fewer columns' : 'All columns';
+      toggle.setAttribute('aria-pressed', String(all));
+    });
     FEATURE_COLUMNS.forEach((column, index) => {
       const heading = element('th', column.text ? '' : 'num');
+      if (column.extra) heading.classList.add('extra');
       heading.setAttribute('scope', 'col');
       heading.setAttribute('aria-sort', 'none');
       const button = element('button', '', column.title);
@@ -425,8 +448,191 @@
     return holder;
   }
 
+  // --- Sizing: the answer, the utilisation curve, what if N licences -------
+
+  // From licence_levels (see docs/report-json.md): the hours during which
+  // more than N licences were wanted, and the licence hours N would not
+  // have carried.
+  function whatIf(levels, n) {
+    let hoursOver = 0;
+    let licenceHoursShort = 0;
+    let below = 0;
+    for (const level of levels) {
+      if (level.in_use > n) {
+        if (hoursOver === 0) hoursOver = level.hours;
+        licenceHoursShort += (level.in_use - Math.max(below, n)) * level.hours;
+      }
+      below = level.in_use;
+    }
+    return { hoursOver, licenceHoursShort };
+  }
+
+  function poolLabel(pool) {
+    return textOf(pool.name) + ' ' + textOf(pool.version);
+  }
+
+  // The answer at the top: pools whose use never came near their capacity,
+  // and pools that were at capacity with denials there.
+  function renderAnswer(pools) {
+    const box = byId('answer');
+    const withCapacity = pools.filter((p) => isNumber(p.capacity) && p.capacity > 0);
+    if (withCapacity.length === 0) {
+      box.appendChild(element('p', 'note', 'Capacity is not recorded in these logs: the sizing figures below show the use alone.'));
+      return;
+    }
+    const idle = withCapacity.filter((p) => p.licences_for_use && p.licences_for_use.p99 * 2 <= p.capacity);
+    const short = withCapacity.filter((p) => p.hours_at_capacity > 0 && p.denials_at_capacity > 0);
+    const addList = (title, items, say) => {
+      box.appendChild(element('h3', '', title));
+      const listElement = element('ul', 'answer-list');
+      for (const pool of items) {
+        const item = element('li');
+        item.appendChild(element('b', 'log-text', poolLabel(pool)));
+        item.appendChild(document.createTextNode(': ' + say(pool)));
+        listElement.appendChild(item);
+      }
+      if (items.length === 0) listElement.appendChild(element('li', 'note', 'none'));
+      box.appendChild(listElement);
+    };
+    addList('More licences than the use needs', idle, (p) =>
+      formatCount(p.licences_for_use.p99) + ' licences carried 99% of the use; capacity ' + formatCount(p.capacity) + ', peak ' + formatCount(p.peak_in_use));
+    addList('At capacity, with denials there', short, (p) =>
+      formatHours(p.hours_at_capacity) + ' hours at capacity ' + formatCount(p.capacity) + ', ' + formatCount(p.denials_at_capacity) + ' denials at capacity (' + formatCount(p.denials_below_capacity) + ' below it)');
+  }
+
+  // Licences (1 to the peak, upwards) against the hours with at least that
+  // many in use: a step line on a canvas; the capacity (red, dashed) and the
+  // 90/95/99% points (green) marked. The canvas carries what it shows in
+  // data attributes for a reader or a test.
+  function utilisationCurve(feature) {
+    const levels = feature.licence_levels;
+    const width = 600;
+    const height = 220;
+    const left = 48;
+    const bottom = 28;
+    const peak = levels[levels.length - 1].in_use;
+    const capacity = isNumber(feature.capacity) && feature.capacity > 0 ? feature.capacity : null;
+    const top = Math.max(peak, capacity || 0);
+    const maxHours = levels[0].hours || 1;
+    const x = (hours) => left + (hours / maxHours) * (width - left - 8);
+    const y = (licences) => height - bottom - (licences / top) * (height - bottom - 8);
+    const canvas = element('canvas', 'curve');
+    const ratio = window.devicePixelRatio || 1;
+    canvas.width = width * ratio;
+    canvas.height = height * ratio;
+    canvas.style.width = width + 'px';
+    canvas.style.maxWidth = '100%';
+    canvas.setAttribute('role', 'img');
+    canvas.setAttribute('aria-label', 'Utilisation curve: hours with at least N licences in use');
+    const shares = feature.licences_for_use;
+    canvas.dataset.points = JSON.stringify(levels.map((level) => [level.in_use, level.hours]));
+    canvas.dataset.shares = JSON.stringify([shares.p90, shares.p95, shares.p99]);
+    canvas.dataset.capacity = capacity === null ? '' : String(capacity);
+    const ctx = canvas.getContext('2d');
+    ctx.scale(ratio, ratio);
+    ctx.font = '11px sans-serif';
+    ctx.strokeStyle = '#888';
+    ctx.beginPath();
+    ctx.moveTo(left, 8);
+    ctx.lineTo(left, height - bottom);
+    ctx.lineTo(width - 8, height - bottom);
+    ctx.stroke();
+    ctx.fillStyle = '#333';
+    ctx.textAlign = 'right';
+    ctx.fillText(formatCount(top), left - 4, y(top) + 4);
+    ctx.fillText('0', left - 4, height - bottom + 4);
+    ctx.fillText(formatHours(maxHours) + ' h', width - 8, height - 8);
+    ctx.textAlign = 'left';
+    ctx.fillText('hours with at least N in use', left, height - 8);
+    ctx.strokeStyle = '#2563eb';
+    ctx.lineWidth = 2;
+    ctx.beginPath();
+    let below = 0;
+    ctx.moveTo(x(levels[0].hours), y(0));
+    for (const level of levels) {
+      ctx.lineTo(x(level.hours), y(below));
+      ctx.lineTo(x(level.hours), y(level.in_use));
+      below = level.in_use;
+    }
+    ctx.lineTo(x(0), y(below));
+    ctx.stroke();
+    ctx.lineWidth = 1;
+    const mark = (licences, text, colour, dashed) => {
+      ctx.strokeStyle = colour;
+      ctx.fillStyle = colour;
+      ctx.setLineDash(dashed ? [4, 3] : []);
+      ctx.beginPath();
+      ctx.moveTo(left, y(licences));
+      ctx.lineTo(width - 8, y(licences));
+      ctx.stroke();
+      ctx.setLineDash([]);
+      ctx.textAlign = 'right';
+      ctx.fillText(text, width - 10, y(licences) - 3);
+    };
+    if (capacity) mark(capacity, 'capacity ' + formatCount(capacity), '#b91c1c', true);
+    const shareText = [90, 95, 99].map((share, i) => share + '%: ' + formatCount([shares.p90, shares.p95, shares.p99][i]));
+    ctx.fillStyle = '#15803d';
+    ctx.textAlign = 'left';
+    ctx.fillText('licences for ' + shareText.join(', '), left + 6, 18);
+    for (const licences of [shares.p90, shares.p95, shares.p99]) {
+      ctx.fillRect(left - 6, y(licences) - 1, 6, 2);
+    }
+    return canvas;
+  }
+
+  function sizingBlock(feature) {
+    const block = element('div', 'sizing');
+    if (!Array.isArray(feature.licence_levels) || feature.licence_levels.length === 0) {
+      block.appendChild(element('p', 'note', 'No use inside the report period.'));
+      return block;
+    }
+    const figures = element('div', 'figures');
+    addFigure(figures, 'Average in use', formatTwoDecimals(feature.average_in_use));
+    addFigure(figures, 'Hours in use', formatHours(feature.hours_in_use));
+    const shares = feature.licences_for_use;
+    addFigure(figures, 'Licences for 90 / 95 / 99% of use', [shares.p90, shares.p95, shares.p99].map(formatCount).join(' / '));
+    if (isNumber(feature.hours_at_capacity)) {
+      addFigure(figures, 'Hours at capacity', formatHours(feature.hours_at_capacity));
+      addFigure(figures, 'Denials at / below capacity', formatCount(feature.denials_at_capacity) + ' / ' + formatCount(feature.denials_below_capacity));
+    }
+    block.appendChild(figures);
+    block.appendChild(element('h4', '', 'Utilisation curve'));
+    const box = element('div', 'chart-box curve-box');
+    box.appendChild(utilisationCurve(feature));
+    block.appendChild(box);
+    const form = element('div', 'what-if');
+    const inputLabel = element('label', '', 'What if N licences: N = ');
+    const input = element('input');
+    input.type = 'number';
+    input.min = '0';
+    input.step = '1';
+    const peak = feature.licence_levels[feature.licence_levels.length - 1].in_use;
+    input.value = String(isNumber(feature.capacity) && feature.capacity > 0 ? feature.capacity : peak);
+    inputLabel.appendChild(input);
+    form.appendChild(inputLabel);
+    const result = element('p', 'what-if-result');
+    const over = element('b', 'what-if-hours');
+    const shortBy = element('b', 'what-if-licence-hours');
+    result.appendChild(over);
+    result.appendChild(document.createTextNode(' hours with more than N wanted; '));
+    result.appendChild(shortBy);
+    result.appendChild(document.createTextNode(' licence hours N would not have carried.'));
+    form.appendChild(result);
+    const update = () => {
+      const n = Math.max(0, Math.floor(Number(input.value) || 0));
+      const figuresForN = whatIf(feature.licence_levels, n);
+      over.textContent = figuresForN.hoursOver.toFixed(2);
+      shortBy.textContent = figuresForN.licenceHoursShort.toFixed(2);
+    };
+    input.addEventListener('input', update);
+    update();
+    block.appendChild(form);
+    return block;
+  }
+
   function buildFeatureBody(body, feature, span) {
     body.appendChild(featureFigures(feature));
+    body.appendChild(sizingBlock(feature));
     // Notes when the page carries the feature's older use in coarser steps.
     const notes = charts.resolutionNotes(feature) || {};
     addChart(
@@ -632,6 +838,7 @@
     byId('report-tool').textContent = 'Written by ' + textOf(report.tool) + ' ' + textOf(report.version);
     renderVerdict(logs);
     renderOverview(report, logs, features);
+    renderAnswer(list(report.pools));
     renderLogsTable(logs);
     renderSkipped(list(report.skipped));
     renderFeaturesTable(features, renderFeatureSections(features, charts.reportSpan(report.period)));
