@@ -229,55 +229,142 @@ void write_feature_totals(JsonWriter& json, const FeatureUsage& feature,
   json.field("queued", std::to_string(feature.queued));
 }
 
+// The literal texts of an item and its numbers, each at most kLongestNumber.
+constexpr std::size_t kStretchRoom = 128 + JsonText::kLongestNumber;
+constexpr std::size_t kItemRoom = 2 + JsonText::kLongestNumber;
+
+// `,"days":[...]`: the listed days as stretches of consecutive days, each
+// with its first date and one array per figure, a day's figures at the same
+// place in each (docs/report-json.md). A day not listed starts a new stretch,
+// so a day listed with nothing in use stays apart from a day not listed.
+// The days hold most of a large report's bytes after the hours: written
+// straight into the text.
+void write_days(JsonText& text, const std::vector<DailyUsage>& days) {
+  text.make_room(16);
+  text.put(",\"days\":[");
+  for (std::size_t first = 0; first < days.size();) {
+    std::size_t end = first + 1;
+    while (end < days.size() && days[end].day == days[end - 1].day + 1) ++end;
+    text.make_room(kStretchRoom);
+    if (first > 0) text.put(",");
+    text.put("{\"from\":\"");
+    text.put_date(days[first].day);
+    text.put("\"");
+    const auto figure = [&](std::string_view name, auto value_of) {
+      text.write(",\"");
+      text.write(name);
+      text.write("\":[");
+      for (std::size_t i = first; i < end; ++i) {
+        text.make_room(kItemRoom);
+        if (i > first) text.put(",");
+        value_of(days[i]);
+      }
+      text.write("]");
+    };
+    figure("peak_in_use", [&](const DailyUsage& day) { text.put_count(day.peak_in_use); });
+    figure("licence_hours", [&](const DailyUsage& day) { text.put_double(day.licence_hours()); });
+    figure("denials", [&](const DailyUsage& day) { text.put_count(day.denials); });
+    figure("issued", [&](const DailyUsage& day) { text.put_count(day.issued); });
+    figure("queued", [&](const DailyUsage& day) { text.put_count(day.queued); });
+    text.write("}");
+    first = end;
+  }
+  text.write("]");
+}
+
+// Hours apart by this many or more start a new stretch: an idle day costs a
+// stretch's few bytes, not a number per hour.
+constexpr std::int64_t kIdleHoursBetweenStretches = 24;
+
+// A stretch's peaks, hour after hour, as JSON array items: a run of an
+// hour's peak repeated twice or more in the hours right after it is written
+// as one negative number, minus the count of repeats ([2,-47]: 48 hours at
+// 2). A licence held for days costs a few bytes whatever the days.
+class PeakItems {
+ public:
+  explicit PeakItems(JsonText& text) : text_(text) {}
+  // `count` hours at `peak`, after those given so far.
+  void add(std::uint64_t peak, std::uint64_t count) {
+    if (count == 0) return;
+    if (started_ && peak == last_) {
+      repeats_ += count;
+      return;
+    }
+    flush_repeats();
+    text_.make_room(1 + JsonText::kLongestNumber);
+    if (started_) text_.put(",");
+    text_.put_count(peak);
+    started_ = true;
+    last_ = peak;
+    repeats_ = count - 1;
+  }
+  // Writes the pending repeats; the items are then complete.
+  void flush_repeats() {
+    text_.make_room(4 + JsonText::kLongestNumber);
+    if (repeats_ == 1) {
+      text_.put(",");
+      text_.put_count(last_);
+    } else if (repeats_ > 1) {
+      text_.put(",-");
+      text_.put_count(repeats_);
+    }
+    repeats_ = 0;
+  }
+
+ private:
+  JsonText& text_;
+  bool started_ = false;
+  std::uint64_t last_ = 0;
+  std::uint64_t repeats_ = 0;
+};
+
+// `,"hours":[...]`: the hours with use as stretches, each with its first
+// clock hour and the peak of every hour from it to its last hour with use
+// (see PeakItems); an hour inside a stretch without use has peak 0 (a
+// listed hour's peak is at least 1). At most two to four bytes per hour of
+// use, instead of some 42 for an object per hour.
+void write_hours(JsonText& text, const std::vector<HourlyPeak>& hours) {
+  text.make_room(16);
+  text.put(",\"hours\":[");
+  std::optional<PeakItems> items;
+  for (std::size_t i = 0; i < hours.size(); ++i) {
+    const HourlyPeak& hour = hours[i];
+    const bool starts_stretch =
+        i == 0 || hour.hour - hours[i - 1].hour >= kIdleHoursBetweenStretches;
+    if (starts_stretch) {
+      if (items) items->flush_repeats();
+      text.make_room(kStretchRoom);
+      if (i > 0) text.put("]},");
+      text.put("{\"from\":\"");
+      // Hour numbers in a timeline are never negative.
+      text.put_date(hour.hour / 24);
+      text.put("T");
+      text.put_two_digits(static_cast<int>(hour.hour % 24));
+      text.put("\",\"peak_in_use\":[");
+      items.emplace(text);
+    } else {
+      items->add(0, static_cast<std::uint64_t>(hour.hour - hours[i - 1].hour - 1));
+    }
+    items->add(hour.peak_in_use, 1);
+  }
+  if (items) items->flush_repeats();
+  text.make_room(8);
+  if (hours.empty()) {
+    text.put("]");
+  } else {
+    text.put("]}]");
+  }
+}
+
 // The feature's JSON object, whole.
 JsonText feature_json(FeatureUsage& feature) {
   const TimelineFigures figures = feature.timeline.figures();
   JsonText text;
-  text.make_room(figures.daily.size() * 150 + figures.hourly_peak.size() * 45 + 1024);
+  text.make_room(figures.daily.size() * 40 + figures.hourly_peak.size() * 4 + 1024);
   JsonWriter json(text);
   write_feature_totals(json, feature, figures);
-  // The daily and hourly arrays hold most of a large report's bytes: written
-  // straight into the text, each date worked out once.
-  text.make_room(16);
-  text.put(",\"daily\":[");
-  // The literal texts of an item and its numbers, each at most kLongestNumber.
-  constexpr std::size_t kDayRoom = 96 + 6 * JsonText::kLongestNumber;
-  constexpr std::size_t kHourRoom = 48 + 3 * JsonText::kLongestNumber;
-  for (std::size_t i = 0; i < figures.daily.size(); ++i) {
-    const DailyUsage& day = figures.daily[i];
-    text.make_room(kDayRoom);
-    if (i > 0) text.put(",");
-    text.put("{\"date\":\"");
-    text.put_date(day.day);
-    text.put("\",\"peak_in_use\":");
-    text.put_count(day.peak_in_use);
-    text.put(",\"licence_hours\":");
-    text.put_double(day.licence_hours());
-    text.put(",\"denials\":");
-    text.put_count(day.denials);
-    text.put(",\"issued\":");
-    text.put_count(day.issued);
-    text.put(",\"queued\":");
-    text.put_count(day.queued);
-    text.put("}");
-  }
-  text.make_room(32);
-  text.put("],\"hourly_peak\":[");
-  for (std::size_t i = 0; i < figures.hourly_peak.size(); ++i) {
-    const HourlyPeak& hour = figures.hourly_peak[i];
-    text.make_room(kHourRoom);
-    if (i > 0) text.put(",");
-    text.put("{\"hour\":\"");
-    // Hour numbers in a timeline are never negative.
-    text.put_date(hour.hour / 24);
-    text.put("T");
-    text.put_two_digits(static_cast<int>(hour.hour % 24));
-    text.put("\",\"peak_in_use\":");
-    text.put_count(hour.peak_in_use);
-    text.put("}");
-  }
-  text.make_room(8);
-  text.put("]");
+  write_days(text, figures.daily);
+  write_hours(text, figures.hourly_peak);
   const std::vector<const UserUsage*> users = listed_users(feature);
   json.field("users", "[");
   for (std::size_t i = 0; i < users.size(); ++i) {
@@ -358,6 +445,8 @@ void write_report_json(Output& out, std::string_view tool_version, const ReportS
                        unsigned worker_threads) {
   JsonWriter json(out);
   json.raw("{");
+  json.field("schema", std::to_string(kReportJsonSchema), true);
+  json.raw(",");
   write_report_heading_fields(out, tool_version, selection, logs);
   json.field("features", "[");
   // A few features worked out ahead of the one being written: their JSON is
