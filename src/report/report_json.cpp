@@ -356,10 +356,9 @@ void write_hours(JsonText& text, const std::vector<HourlyPeak>& hours) {
   }
 }
 
-// The feature's JSON object, whole.
-JsonText feature_json(FeatureUsage& feature) {
+// The feature's JSON object, whole, after what `text` holds.
+void append_feature_json(JsonText& text, FeatureUsage& feature) {
   const TimelineFigures figures = feature.timeline.figures();
-  JsonText text;
   text.make_room(figures.daily.size() * 40 + figures.hourly_peak.size() * 4 + 1024);
   JsonWriter json(text);
   write_feature_totals(json, feature, figures);
@@ -376,7 +375,6 @@ JsonText feature_json(FeatureUsage& feature) {
     json.raw("}");
   }
   json.raw("]}");
-  return text;
 }
 
 std::string optional_text(const std::optional<std::string>& text) {
@@ -401,6 +399,18 @@ std::vector<const UserUsage*> listed_users(const FeatureUsage& feature) {
 }
 
 std::string json_string(std::string_view text) {
+  // Most keys and names are plain printable ASCII: quoted as they are.
+  const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
+    return c >= 0x20 && c < 0x7f && c != '"' && c != '\\';
+  });
+  if (plain) {
+    std::string quoted;
+    quoted.reserve(text.size() + 2);
+    quoted += '"';
+    quoted += text;
+    quoted += '"';
+    return quoted;
+  }
   return nlohmann::json(std::string(text))
       .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
@@ -449,17 +459,36 @@ void write_report_json(Output& out, std::string_view tool_version, const ReportS
   json.raw(",");
   write_report_heading_fields(out, tool_version, selection, logs);
   json.field("features", "[");
-  // A few features worked out ahead of the one being written: their JSON is
-  // held whole, so memory grows with the few largest features, not with all.
-  constexpr std::size_t kFeaturesAhead = 4;
+  // A few groups of features worked out ahead of the one being written:
+  // their JSON is held whole, so memory grows with the few largest groups,
+  // not with all. A group is one feature, or as many small ones in a row as
+  // make up a few thousand intervals: with a hundred thousand small keys,
+  // handing each over between threads on its own costs more than its JSON.
+  constexpr std::size_t kGroupsAhead = 4;
+  constexpr std::uint64_t kGroupIntervals = 4096;
+  constexpr std::size_t kGroupFeatures = 256;
   std::vector<std::unique_ptr<FeatureUsage>>& features = report.features();
+  std::vector<std::size_t> group_starts;
+  std::uint64_t intervals = kGroupIntervals;
+  for (std::size_t i = 0; i < features.size(); ++i) {
+    if (intervals >= kGroupIntervals || i - group_starts.back() >= kGroupFeatures) {
+      group_starts.push_back(i);
+      intervals = 0;
+    }
+    intervals += features[i]->timeline.interval_count();
+  }
+  group_starts.push_back(features.size());
   make_in_order(
-      features.size(), worker_threads, kFeaturesAhead,
-      [&features](std::size_t i) { return feature_json(*features[i]); },
-      [&json](std::size_t i, const JsonText& text) {
-        if (i > 0) json.raw(",");
-        json.raw(text.view());
-      });
+      group_starts.size() - 1, worker_threads, kGroupsAhead,
+      [&features, &group_starts](std::size_t group) {
+        JsonText text;
+        for (std::size_t i = group_starts[group]; i < group_starts[group + 1]; ++i) {
+          if (i > 0) text.write(",");
+          append_feature_json(text, *features[i]);
+        }
+        return text;
+      },
+      [&json](std::size_t, const JsonText& text) { json.raw(text.view()); });
   json.raw("]}\n");
 }
 
