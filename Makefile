@@ -170,6 +170,13 @@ test-browser:
 	$(BUILD_DIR)/tools/logwriter/kdk-logwriter -o $(BROWSER_DIR)/many-keys.log $(BROWSER_DIR)/many-keys.txt
 	$(BUILD_DIR)/kdk-report -q --json $(BROWSER_DIR)/many-keys.json --html $(BROWSER_DIR)/many-keys.html \
 		$(BROWSER_DIR)/many-keys.log
+	node tests/browser/make_many_keys.mjs $(BROWSER_DIR)/keys-100000.txt 100000
+	$(BUILD_DIR)/tools/logwriter/kdk-logwriter -o $(BROWSER_DIR)/keys-100000.log $(BROWSER_DIR)/keys-100000.txt
+	$(BUILD_DIR)/kdk-report -q --json $(BROWSER_DIR)/keys-100000.json --html $(BROWSER_DIR)/keys-100000.html \
+		$(BROWSER_DIR)/keys-100000.log
+	tests/browser/make_rotated_logs.sh $(BUILD_DIR)/tools/logwriter/kdk-logwriter $(BROWSER_DIR)/rotated 400
+	$(BUILD_DIR)/kdk-report -q --json $(BROWSER_DIR)/rotated-400.json --html $(BROWSER_DIR)/rotated-400.html \
+		$(BROWSER_DIR)/rotated
 	$(BUILD_DIR)/tools/logwriter/kdk-logwriter -o "$(HOSTILE_LOG)" tests/browser/hostile_log.txt
 	$(BUILD_DIR)/kdk-report -q --json $(BROWSER_DIR)/hostile-log.json --html $(BROWSER_DIR)/hostile-log.html \
 		"$(HOSTILE_LOG)"

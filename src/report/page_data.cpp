@@ -271,6 +271,38 @@ std::vector<std::size_t> page_user_places(std::span<const UserFigures> users) {
   return places;
 }
 
+std::vector<std::size_t> page_feature_places(std::span<FeatureUsage* const> features,
+                                             std::span<const double> licence_hours) {
+  std::vector<std::size_t> places(features.size());
+  for (std::size_t i = 0; i < places.size(); ++i) places[i] = i;
+  if (features.size() <= kPageFeaturesInFull) return places;
+  std::vector<bool> shown(features.size(), false);
+  const auto mark_top = [&](std::size_t count, auto more) {
+    std::vector<std::size_t> order = places;
+    std::stable_sort(order.begin(), order.end(), more);
+    for (std::size_t i = 0, marked = 0; i < order.size() && marked < count; ++i) {
+      if (!shown[order[i]]) {
+        shown[order[i]] = true;
+        ++marked;
+      }
+    }
+  };
+  // The features with the most denials (capacity reached first), then the
+  // most licence hours for the places left.
+  std::size_t with_denials = 0;
+  for (const FeatureUsage* feature : features) with_denials += feature->denials > 0 ? 1 : 0;
+  mark_top(std::min(with_denials, kPageFeaturesInFull / 2), [&](std::size_t a, std::size_t b) {
+    return features[a]->denials > features[b]->denials;
+  });
+  mark_top(kPageFeaturesInFull - std::min(with_denials, kPageFeaturesInFull / 2),
+           [&](std::size_t a, std::size_t b) { return licence_hours[a] > licence_hours[b]; });
+  std::vector<std::size_t> kept;
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    if (shown[i]) kept.push_back(i);
+  }
+  return kept;
+}
+
 void write_report_page_data(Output& out, std::string_view tool_version,
                             const ReportSelection& selection, const std::vector<LogUsage>& logs,
                             UsageReport& report, std::size_t point_budget,
@@ -280,16 +312,27 @@ void write_report_page_data(Output& out, std::string_view tool_version,
   // Figures are worked out one feature at a time, twice, rather than held
   // for all features at once: a report of years and thousands of features
   // would not fit in memory.
+  std::vector<FeatureUsage*> all;
   std::vector<std::size_t> needs;
-  needs.reserve(report.features().size());
+  std::vector<double> licence_hours;
   for (const auto& feature : report.features()) {
-    needs.push_back(lossless_points(feature->timeline.figures()));
+    const TimelineFigures figures = feature->timeline.figures();
+    all.push_back(feature.get());
+    needs.push_back(lossless_points(figures));
+    licence_hours.push_back(figures.licence_hours());
   }
-  const std::vector<std::size_t> shares = point_shares(needs, point_budget);
+  const std::vector<std::size_t> shown = page_feature_places(all, licence_hours);
+  std::vector<std::size_t> shown_needs;
+  for (const std::size_t place : shown) shown_needs.push_back(needs[place]);
+  const std::vector<std::size_t> shares = point_shares(shown_needs, point_budget);
+  if (shown.size() < all.size()) {
+    out.write(",\"features_left_out\":");
+    out.write(std::to_string(all.size() - shown.size()));
+  }
   const std::optional<ReportPeriod> period = report_period(logs);
   out.write(",\"features\":[");
-  for (std::size_t i = 0; i < report.features().size(); ++i) {
-    FeatureUsage& feature = *report.features()[i];
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    FeatureUsage& feature = *all[shown[i]];
     if (i > 0) out.write(",");
     const TimelineFigures figures = feature.timeline.figures(
         UsageTimeline::Detail::kAll, sizing_question(period, feature.capacity));

@@ -28,6 +28,17 @@ inline constexpr std::size_t kLeastPointShare = 100;
 // lines would otherwise fill it (the JSON lists all).
 inline constexpr LogListLimits kPageLogLists{500, 1000};
 
+// Features the page carries in full (totals, use over time, users); past
+// this, the features that matter most for a decision: half the places to
+// the most denials, the rest to the most licence hours. The others are left
+// out with their count ("features_left_out"); the JSON has them all.
+inline constexpr std::size_t kPageFeaturesInFull = 1000;
+
+// The places in FEATURES (in order) of the features the page carries in
+// full, given each one's licence hours.
+std::vector<std::size_t> page_feature_places(std::span<FeatureUsage* const> features,
+                                             std::span<const double> licence_hours);
+
 // One feature's use over time as the page draws it. Arrays are dense: entry
 // i stands for the start's day, hour or bucket + i; a day or hour not in
 // the figures is 0. Day and hour numbers as in report/stamp_time.h.

@@ -301,51 +301,138 @@ void write_pool_totals(JsonWriter& json, const LicencePool& pool, const Timeline
   write_use_totals(json, figures, pool.denials, pool.issued, pool.queued);
 }
 
-// The "daily" and "hourly_peak" arrays of a feature or a pool, with the
-// comma before them.
-void write_daily_and_hourly(JsonText& text, const TimelineFigures& figures) {
-  // The daily and hourly arrays hold most of a large report's bytes: written
-  // straight into the text, each date worked out once.
+// The literal texts of an item and its numbers, each at most kLongestNumber.
+constexpr std::size_t kStretchRoom = 128 + JsonText::kLongestNumber;
+constexpr std::size_t kItemRoom = 2 + JsonText::kLongestNumber;
+
+// `,"days":[...]`: the listed days as stretches of consecutive days, each
+// with its first date and one array per figure, a day's figures at the same
+// place in each (docs/report-json.md). A day not listed starts a new stretch,
+// so a day listed with nothing in use stays apart from a day not listed.
+// The days hold most of a large report's bytes after the hours: written
+// straight into the text.
+void write_days(JsonText& text, const std::vector<DailyUsage>& days) {
   text.make_room(16);
-  text.put(",\"daily\":[");
-  // The literal texts of an item and its numbers, each at most kLongestNumber.
-  constexpr std::size_t kDayRoom = 96 + 6 * JsonText::kLongestNumber;
-  constexpr std::size_t kHourRoom = 48 + 3 * JsonText::kLongestNumber;
-  for (std::size_t i = 0; i < figures.daily.size(); ++i) {
-    const DailyUsage& day = figures.daily[i];
-    text.make_room(kDayRoom);
-    if (i > 0) text.put(",");
-    text.put("{\"date\":\"");
-    text.put_date(day.day);
-    text.put("\",\"peak_in_use\":");
-    text.put_count(day.peak_in_use);
-    text.put(",\"licence_hours\":");
-    text.put_double(day.licence_hours());
-    text.put(",\"denials\":");
-    text.put_count(day.denials);
-    text.put(",\"issued\":");
-    text.put_count(day.issued);
-    text.put(",\"queued\":");
-    text.put_count(day.queued);
-    text.put("}");
+  text.put(",\"days\":[");
+  for (std::size_t first = 0; first < days.size();) {
+    std::size_t end = first + 1;
+    while (end < days.size() && days[end].day == days[end - 1].day + 1) ++end;
+    text.make_room(kStretchRoom);
+    if (first > 0) text.put(",");
+    text.put("{\"from\":\"");
+    text.put_date(days[first].day);
+    text.put("\"");
+    const auto figure = [&](std::string_view name, auto value_of) {
+      text.write(",\"");
+      text.write(name);
+      text.write("\":[");
+      for (std::size_t i = first; i < end; ++i) {
+        text.make_room(kItemRoom);
+        if (i > first) text.put(",");
+        value_of(days[i]);
+      }
+      text.write("]");
+    };
+    figure("peak_in_use", [&](const DailyUsage& day) { text.put_count(day.peak_in_use); });
+    figure("licence_hours", [&](const DailyUsage& day) { text.put_double(day.licence_hours()); });
+    figure("denials", [&](const DailyUsage& day) { text.put_count(day.denials); });
+    figure("issued", [&](const DailyUsage& day) { text.put_count(day.issued); });
+    figure("queued", [&](const DailyUsage& day) { text.put_count(day.queued); });
+    text.write("}");
+    first = end;
   }
-  text.make_room(32);
-  text.put("],\"hourly_peak\":[");
-  for (std::size_t i = 0; i < figures.hourly_peak.size(); ++i) {
-    const HourlyPeak& hour = figures.hourly_peak[i];
-    text.make_room(kHourRoom);
-    if (i > 0) text.put(",");
-    text.put("{\"hour\":\"");
-    // Hour numbers in a timeline are never negative.
-    text.put_date(hour.hour / 24);
-    text.put("T");
-    text.put_two_digits(static_cast<int>(hour.hour % 24));
-    text.put("\",\"peak_in_use\":");
-    text.put_count(hour.peak_in_use);
-    text.put("}");
+  text.write("]");
+}
+
+// Hours apart by this many or more start a new stretch: an idle day costs a
+// stretch's few bytes, not a number per hour.
+constexpr std::int64_t kIdleHoursBetweenStretches = 24;
+
+// A stretch's peaks, hour after hour, as JSON array items: a run of an
+// hour's peak repeated twice or more in the hours right after it is written
+// as one negative number, minus the count of repeats ([2,-47]: 48 hours at
+// 2). A licence held for days costs a few bytes whatever the days.
+class PeakItems {
+ public:
+  explicit PeakItems(JsonText& text) : text_(text) {}
+  // `count` hours at `peak`, after those given so far.
+  void add(std::uint64_t peak, std::uint64_t count) {
+    if (count == 0) return;
+    if (started_ && peak == last_) {
+      repeats_ += count;
+      return;
+    }
+    flush_repeats();
+    text_.make_room(1 + JsonText::kLongestNumber);
+    if (started_) text_.put(",");
+    text_.put_count(peak);
+    started_ = true;
+    last_ = peak;
+    repeats_ = count - 1;
   }
+  // Writes the pending repeats; the items are then complete.
+  void flush_repeats() {
+    text_.make_room(4 + JsonText::kLongestNumber);
+    if (repeats_ == 1) {
+      text_.put(",");
+      text_.put_count(last_);
+    } else if (repeats_ > 1) {
+      text_.put(",-");
+      text_.put_count(repeats_);
+    }
+    repeats_ = 0;
+  }
+
+ private:
+  JsonText& text_;
+  bool started_ = false;
+  std::uint64_t last_ = 0;
+  std::uint64_t repeats_ = 0;
+};
+
+// `,"hours":[...]`: the hours with use as stretches, each with its first
+// clock hour and the peak of every hour from it to its last hour with use
+// (see PeakItems); an hour inside a stretch without use has peak 0 (a
+// listed hour's peak is at least 1). At most two to four bytes per hour of
+// use, instead of some 42 for an object per hour.
+void write_hours(JsonText& text, const std::vector<HourlyPeak>& hours) {
+  text.make_room(16);
+  text.put(",\"hours\":[");
+  std::optional<PeakItems> items;
+  for (std::size_t i = 0; i < hours.size(); ++i) {
+    const HourlyPeak& hour = hours[i];
+    const bool starts_stretch =
+        i == 0 || hour.hour - hours[i - 1].hour >= kIdleHoursBetweenStretches;
+    if (starts_stretch) {
+      if (items) items->flush_repeats();
+      text.make_room(kStretchRoom);
+      if (i > 0) text.put("]},");
+      text.put("{\"from\":\"");
+      // Hour numbers in a timeline are never negative.
+      text.put_date(hour.hour / 24);
+      text.put("T");
+      text.put_two_digits(static_cast<int>(hour.hour % 24));
+      text.put("\",\"peak_in_use\":[");
+      items.emplace(text);
+    } else {
+      items->add(0, static_cast<std::uint64_t>(hour.hour - hours[i - 1].hour - 1));
+    }
+    items->add(hour.peak_in_use, 1);
+  }
+  if (items) items->flush_repeats();
   text.make_room(8);
-  text.put("]");
+  if (hours.empty()) {
+    text.put("]");
+  } else {
+    text.put("]}]");
+  }
+}
+
+// The "days" and "hours" lists of a feature or a pool, with the comma before
+// them.
+void write_daily_and_hourly(JsonText& text, const TimelineFigures& figures) {
+  write_days(text, figures.daily);
+  write_hours(text, figures.hourly_peak);
 }
 
 // The "users" array of a feature or pool, its closing "}" after.
@@ -363,30 +450,27 @@ void write_users_and_close(JsonWriter& json, const std::vector<const UserUsage*>
 }
 
 // Room for the whole object at once: a text that outgrows its room doubles.
-JsonText reserved_text(const TimelineFigures& figures) {
-  JsonText text;
+void reserve_room(JsonText& text, const TimelineFigures& figures) {
   const std::size_t levels = figures.sizing ? figures.sizing->levels.size() : 0;
-  text.make_room(figures.daily.size() * 150 + figures.hourly_peak.size() * 45 + levels * 64 +
-                 1536);
-  return text;
+  text.make_room(figures.daily.size() * 40 + figures.hourly_peak.size() * 4 + levels * 64 + 1536);
 }
 
-// The feature's JSON object, whole; its totals and sizing figures (without
-// the day and hour lists) are kept in `totals` for the pool of that key alone.
-JsonText feature_json(FeatureUsage& feature, const std::optional<ReportPeriod>& period,
-                      TimelineFigures& totals) {
+// The feature's JSON object, whole, after what `text` holds; its totals and
+// sizing figures (without the day and hour lists) are kept in `totals` for the
+// pool of that key alone.
+void append_feature_json(JsonText& text, FeatureUsage& feature,
+                         const std::optional<ReportPeriod>& period, TimelineFigures& totals) {
   const TimelineFigures figures =
       feature.timeline.figures(UsageTimeline::Detail::kAll, sizing_question(period, feature.capacity));
   totals.peak_in_use = figures.peak_in_use;
   totals.peak_at = figures.peak_at;
   totals.licence_weight_seconds = figures.licence_weight_seconds;
   totals.sizing = figures.sizing;
-  JsonText text = reserved_text(figures);
+  reserve_room(text, figures);
   JsonWriter json(text);
   write_feature_totals(json, feature, figures);
   write_daily_and_hourly(text, figures);
   write_users_and_close(json, listed_users(feature.users));
-  return text;
 }
 
 // The pool's JSON object, whole. A pool of one key has that key's figures
@@ -403,7 +487,8 @@ JsonText pool_json(const LicencePool& pool, const std::optional<ReportPeriod>& p
   }
   const TimelineFigures figures =
       pool.figures(UsageTimeline::Detail::kAll, sizing_question(period, pool.capacity));
-  JsonText text = reserved_text(figures);
+  JsonText text;
+  reserve_room(text, figures);
   JsonWriter json(text);
   write_pool_totals(json, pool, figures);
   write_daily_and_hourly(text, figures);
@@ -413,6 +498,32 @@ JsonText pool_json(const LicencePool& pool, const std::optional<ReportPeriod>& p
 
 std::string optional_text(const std::optional<std::string>& text) {
   return text ? json_string(*text) : "null";
+}
+
+// A few groups of features worked out ahead of the one being written: their
+// JSON is held whole, so memory grows with the few largest groups, not with
+// all. A group is one feature, or as many small ones in a row as make up a few
+// thousand intervals: with a hundred thousand small keys, handing each over
+// between threads on its own costs more than its JSON.
+constexpr std::size_t kGroupsAhead = 4;
+constexpr std::uint64_t kGroupIntervals = 4096;
+constexpr std::size_t kGroupFeatures = 256;
+
+// Where each group of `count` items starts, `count` last; `intervals_of(i)`
+// is item i's weight.
+template <typename IntervalsOf>
+std::vector<std::size_t> group_starts_of(std::size_t count, IntervalsOf intervals_of) {
+  std::vector<std::size_t> starts;
+  std::uint64_t intervals = kGroupIntervals;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (intervals >= kGroupIntervals || i - starts.back() >= kGroupFeatures) {
+      starts.push_back(i);
+      intervals = 0;
+    }
+    intervals += intervals_of(i);
+  }
+  starts.push_back(count);
+  return starts;
 }
 
 }  // namespace
@@ -433,6 +544,18 @@ std::vector<const UserUsage*> listed_users(const std::vector<UserUsage>& all) {
 }
 
 std::string json_string(std::string_view text) {
+  // Most keys and names are plain printable ASCII: quoted as they are.
+  const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
+    return c >= 0x20 && c < 0x7f && c != '"' && c != '\\';
+  });
+  if (plain) {
+    std::string quoted;
+    quoted.reserve(text.size() + 2);
+    quoted += '"';
+    quoted += text;
+    quoted += '"';
+    return quoted;
+  }
   return nlohmann::json(std::string(text))
       .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
@@ -494,21 +617,26 @@ void write_report_json(Output& out, std::string_view tool_version, const ReportS
                        unsigned worker_threads, const std::vector<SkippedFile>& skipped) {
   JsonWriter json(out);
   json.raw("{");
+  json.field("schema", std::to_string(kReportJsonSchema), true);
+  json.raw(",");
   write_report_heading_fields(out, tool_version, selection, logs, {}, skipped);
   json.field("features", "[");
-  // A few features worked out ahead of the one being written: their JSON is
-  // held whole, so memory grows with the few largest features, not with all.
-  constexpr std::size_t kFeaturesAhead = 4;
   std::vector<std::unique_ptr<FeatureUsage>>& features = report.features();
   const std::optional<ReportPeriod> period = report_period(logs);
-  const auto write_item = [&json](std::size_t i, const JsonText& text) {
-    if (i > 0) json.raw(",");
-    json.raw(text.view());
-  };
   std::vector<TimelineFigures> totals(features.size());  // each written by one thread
+  const std::vector<std::size_t> group_starts =
+      group_starts_of(features.size(), [&](std::size_t i) { return features[i]->timeline.interval_count(); });
   make_in_order(
-      features.size(), worker_threads, kFeaturesAhead,
-      [&](std::size_t i) { return feature_json(*features[i], period, totals[i]); }, write_item);
+      group_starts.size() - 1, worker_threads, kGroupsAhead,
+      [&](std::size_t group) {
+        JsonText text;
+        for (std::size_t i = group_starts[group]; i < group_starts[group + 1]; ++i) {
+          if (i > 0) text.write(",");
+          append_feature_json(text, *features[i], period, totals[i]);
+        }
+        return text;
+      },
+      [&json](std::size_t, const JsonText& text) { json.raw(text.view()); });
   // Every feature is written before the pools are worked out: a pool sorts
   // its keys' intervals as a feature does, and no two threads share a key.
   json.raw("],\"pools\":[");
@@ -520,10 +648,25 @@ void write_report_json(Output& out, std::string_view tool_version, const ReportS
       ++pool;
     }
   }
+  // A pool of one key writes only its totals: small, so grouped as well.
+  const std::vector<std::size_t> pool_groups = group_starts_of(pools.size(), [&](std::size_t i) {
+    if (pools[i].keys.size() == 1) return std::uint64_t{1};
+    std::uint64_t intervals = 0;
+    for (const FeatureUsage* key : pools[i].keys) intervals += key->timeline.interval_count();
+    return intervals;
+  });
   make_in_order(
-      pools.size(), worker_threads, kFeaturesAhead,
-      [&](std::size_t i) { return pool_json(pools[i], period, totals[first_key_places[i]]); },
-      write_item);
+      pool_groups.size() - 1, worker_threads, kGroupsAhead,
+      [&](std::size_t group) {
+        JsonText text;
+        for (std::size_t i = pool_groups[group]; i < pool_groups[group + 1]; ++i) {
+          if (i > 0) text.write(",");
+          const JsonText pool = pool_json(pools[i], period, totals[first_key_places[i]]);
+          text.write(pool.view());
+        }
+        return text;
+      },
+      [&json](std::size_t, const JsonText& text) { json.raw(text.view()); });
   json.raw("]}\n");
 }
 

@@ -14,6 +14,10 @@
 
 namespace kdk {
 
+// The JSON report's "schema": raised whenever a reader of the last one could
+// misread the new one. 2: hours and days as stretches ("hours", "days").
+inline constexpr int kReportJsonSchema = 2;
+
 struct ReportSelection {
   std::optional<std::string> features;  // the -f list as given
   std::optional<std::string> from;      // YYYY-MM-DD

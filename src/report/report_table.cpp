@@ -1,9 +1,11 @@
 #include "report/report_table.h"
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "figures/stamp_time.h"
+#include "report/console_cell.h"
 
 namespace kdk {
 namespace {
@@ -25,14 +27,50 @@ std::string period_of(const LogUsage& log) {
   return iso_second(*log.first_stamp) + " to " + iso_second(*log.last_stamp);
 }
 
+// The label's column: a pool or a key; a longer one is cut.
+constexpr std::size_t kLabelWidth = 26;
+
+// Past this many logs the table lists only the logs with something to say
+// (findings, an incomplete last line, a scan ended early) after a line for
+// all of them; every log when the findings are asked for (-v).
+constexpr std::size_t kLogsListedInFull = 10;
+
+void print_log_line(Output& out, const LogUsage& log) {
+  out.print("Log %s: %s, %llu records, %llu findings%s%s\n", log.path.c_str(),
+            period_of(log).c_str(), static_cast<unsigned long long>(log.records),
+            static_cast<unsigned long long>(log.findings.size()),
+            log.incomplete_last_line ? ", incomplete last line" : "",
+            log.end == ScanEnd::kEndOfLog ? "" : ", scan ended early");
+}
+
+// "Logs: N, FIRST to LAST, R records, F findings": all logs on one line.
+void print_logs_total(Output& out, const std::vector<LogUsage>& logs) {
+  std::optional<std::int64_t> first, last;
+  unsigned long long records = 0, findings = 0;
+  for (const LogUsage& log : logs) {
+    if (log.first_stamp && (!first || *log.first_stamp < *first)) first = log.first_stamp;
+    if (log.last_stamp && (!last || *log.last_stamp > *last)) last = log.last_stamp;
+    records += log.records;
+    findings += log.findings.size();
+  }
+  const std::string period =
+      first && last ? iso_second(*first) + " to " + iso_second(*last) : "no dated records";
+  out.print("Logs: %zu, %s, %llu records, %llu findings\n", logs.size(), period.c_str(), records,
+            findings);
+}
+
+bool worth_listing(const LogUsage& log) {
+  return !log.findings.empty() || log.incomplete_last_line || log.end != ScanEnd::kEndOfLog;
+}
+
 std::string two_decimals(double value) {
   char text[32];
   std::snprintf(text, sizeof text, "%.2f", value);
   return text;
 }
 
-// One row: a pool's or a key's figures. 132 columns as long as the label
-// fits its 26.
+// One row: a pool's or a key's figures, in 132 columns (a longer label is
+// cut; the JSON has it whole).
 void print_row(Output& out, const std::string& label, const Capacity& capacity,
                const TimelineFigures& figures, std::uint64_t issued, std::uint64_t denials,
                std::uint64_t queued) {
@@ -55,7 +93,7 @@ void print_row(Output& out, const std::string& label, const Capacity& capacity,
     }
     if (sizing->denials_at_capacity) denials_at_capacity = std::to_string(*sizing->denials_at_capacity);
   }
-  out.print("%-26s %8s %6llu %-16s %6s %7s %5s %10.2f %8s %7llu %7llu %7s %7llu\n", label.c_str(),
+  out.print("%s %8s %6llu %-16s %6s %7s %5s %10.2f %8s %7llu %7llu %7s %7llu\n", left_cell(label, kLabelWidth).c_str(),
             capacity_text(capacity).c_str(), static_cast<unsigned long long>(figures.peak_in_use),
             peak_at.c_str(), use.c_str(), average.c_str(), for_95.c_str(), figures.licence_hours(),
             at_capacity_hours.c_str(), static_cast<unsigned long long>(issued),
@@ -97,19 +135,22 @@ void print_report_table(Output& out, const std::vector<LogUsage>& logs, UsageRep
   }
   if (report.features().empty()) out.write("(no matching records)\n");
   out.write("\n");
+  const bool all_logs = with_findings || logs.size() <= kLogsListedInFull;
+  if (logs.size() > kLogsListedInFull) print_logs_total(out, logs);
+  std::size_t left_out = 0;
   for (const LogUsage& log : logs) {
-    out.print("Log %s: %s, %llu records, %llu findings%s%s\n", log.path.c_str(),
-              period_of(log).c_str(), static_cast<unsigned long long>(log.records),
-              static_cast<unsigned long long>(log.findings.size()),
-              log.incomplete_last_line ? ", incomplete last line" : "",
-              log.end == ScanEnd::kEndOfLog ? "" : ", scan ended early");
+    if (!all_logs && !worth_listing(log)) {
+      ++left_out;
+      continue;
+    }
+    print_log_line(out, log);
     if (!with_findings) continue;
-    const LeftOutLines& left_out = log.left_out;
+    const LeftOutLines& lines = log.left_out;
     out.print("  record lines left out: %llu failed verification, %llu in an encoded layout, %llu "
               "not selected\n",
-              static_cast<unsigned long long>(left_out.failed_verification),
-              static_cast<unsigned long long>(left_out.encoded_layout),
-              static_cast<unsigned long long>(left_out.not_selected));
+              static_cast<unsigned long long>(lines.failed_verification),
+              static_cast<unsigned long long>(lines.encoded_layout),
+              static_cast<unsigned long long>(lines.not_selected));
     for (const FindingText& finding : log.findings) {
       std::string place;
       if (finding.line) place = "line " + std::to_string(*finding.line);
@@ -119,6 +160,9 @@ void print_report_table(Output& out, const std::vector<LogUsage>& logs, UsageRep
       }
       out.print("  %s%s%s\n", place.c_str(), place.empty() ? "" : ": ", finding.text.c_str());
     }
+  }
+  if (left_out > 0) {
+    out.print("(%zu logs without findings not listed; -v lists every log)\n", left_out);
   }
 }
 

@@ -164,6 +164,21 @@ async function checkTexts(name, page, report) {
       (file) => 'Skipped ' + textOf(file.path) + ': ' + (file.reason === 'copy' ? 'a copy of ' + textOf(file.copy_of) : textOf(file.reason))
     )
   );
+  // Past ten logs the table starts folded behind one line with their count;
+  // a page that leaves features out says how many.
+  const logsHeading = await page.evaluate(() => ({
+    open: document.getElementById('logs-details').open,
+    summary: document.getElementById('logs-summary').textContent,
+    overview: document.getElementById('report-overview').textContent,
+  }));
+  check(name + ': logs table ' + (logs.length > 10 ? 'folded' : 'open') + ' under a line of ' + logs.length + ' logs',
+    logsHeading.open === (logs.length <= 10) && logsHeading.summary.startsWith(logs.length.toLocaleString('en-US') + ' logs, '),
+    JSON.stringify(logsHeading.summary));
+  if (report.features_left_out) {
+    check(name + ': says how many features it left out and where they are',
+      logsHeading.overview.includes(report.features_left_out.toLocaleString('en-US') + ' more left out') &&
+      logsHeading.overview.includes('--json'), logsHeading.overview.slice(0, 300));
+  }
   checkEqual(name + ': feature names as written', shown.featureNames, features.map((f) => textOf(f.name)));
   checkEqual(name + ': feature versions as written', shown.featureVersions, features.map((f) => textOf(f.version)));
   checkEqual(name + ': feature keys as written', shown.sectionKeys, features.map((f) => textOf(f.key)));

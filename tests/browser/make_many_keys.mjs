@@ -1,10 +1,14 @@
-// Writes a log description with 1,000 feature keys for the log writer: each
-// key issued, held for a while and now and then denied, over a few days.
+// Writes a log description with COUNT (default 1,000) feature keys for the
+// log writer: each key issued, held for a while and now and then denied,
+// over a few days.
+//
+//   node make_many_keys.mjs OUT [COUNT]
 import { writeFileSync } from "node:fs";
 
 const lines = ['defaults layout=2 step=37', 'startup session=1 version=2 date="Mon Mar  4 08:00:00 2019"'];
-for (let i = 0; i < 1000; i++) {
-  const feature = `feature${String(i).padStart(4, "0")}`;
+const count = Number(process.argv[3] || 1000);
+for (let i = 0; i < count; i++) {
+  const feature = `feature${String(i).padStart(count > 10000 ? 6 : 4, "0")}`;
   const capacity = (i % 7) + 2;
   lines.push(`record feature=${feature} version=1.${i % 10} user=user${i % 23} capacity=${capacity} tokens=${(i % 3) + 1} toolkit=9.6.0.0028`);
   lines.push(`record feature=${feature} version=1.${i % 10} user=user${i % 23} capacity=${capacity} tokens=${(i % 3) + 1} toolkit=9.6.0.0028 status=2 duration=${600 + (i % 50) * 97}`);

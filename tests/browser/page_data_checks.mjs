@@ -106,11 +106,25 @@ export function headingDifferences(page, json) {
   return differences;
 }
 
+// The JSON's feature for each of the page's features. Past what the page
+// carries in full it leaves features out ("features_left_out"): the others
+// are found by key.
+function sourceFeatures(page, json) {
+  const jsonFeatures = json.features || [];
+  if (!page.features_left_out) return jsonFeatures;
+  const byKey = new Map(jsonFeatures.map((feature) => [feature.key, feature]));
+  return (page.features || []).map((feature) => byKey.get(feature.key) || {});
+}
+
 export function totalsDifferences(page, json) {
   const pageFeatures = page.features || [];
   const jsonFeatures = json.features || [];
-  if (pageFeatures.length !== jsonFeatures.length) return ['features: ' + pageFeatures.length + ' vs ' + jsonFeatures.length];
-  return pageFeatures.flatMap((feature, i) => fieldDifferences('feature ' + i + ' ', feature, jsonFeatures[i], TOTAL_FIELDS));
+  const leftOut = page.features_left_out || 0;
+  if (pageFeatures.length + leftOut !== jsonFeatures.length) {
+    return ['features: ' + pageFeatures.length + ' + ' + leftOut + ' left out vs ' + jsonFeatures.length];
+  }
+  const sources = sourceFeatures(page, json);
+  return pageFeatures.flatMap((feature, i) => fieldDifferences('feature ' + i + ' ', feature, sources[i], TOTAL_FIELDS));
 }
 
 function figure(user, key) {
@@ -134,8 +148,9 @@ export function shownUsers(users) {
 }
 
 export function usersDifferences(page, json) {
+  const sources = sourceFeatures(page, json);
   return (page.features || []).flatMap((feature, i) => {
-    const expected = shownUsers(((json.features || [])[i] || {}).users);
+    const expected = shownUsers((sources[i] || {}).users);
     return same(sorted(feature.users), sorted(expected)) ? [] : ['feature ' + i + ' users'];
   });
 }
@@ -187,9 +202,10 @@ function only(map, keep) {
 export function timelineDifferences(page, json) {
   const differences = [];
   let lossless = 0;
+  const sources = sourceFeatures(page, json);
   (page.features || []).forEach((feature, i) => {
     const t = feature.timeline || {};
-    const source = (json.features || [])[i] || {};
+    const source = sources[i] || {};
     const hours = listMap(source.hourly_peak, 'hour', 'peak_in_use', Math.max);
     const denials = listMap(source.daily, 'date', 'denials', (a, b) => a + b);
     const pageHours = denseMap(t.hours_from, t.hourly_peaks, HOUR);

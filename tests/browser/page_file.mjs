@@ -3,7 +3,19 @@
 // inline script and style, and the Content-Security-Policy. Checks on these
 // need no browser.
 import { createHash } from 'node:crypto';
+import { execFileSync } from 'node:child_process';
 import { existsSync, readFileSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
+
+// The converter documented beside the JSON's schema: a report's "days" and
+// "hours" stretches back into one object per day and per hour of use, the
+// form the checks compare with the page ("daily", "hourly_peak"). A sample
+// written in that form already passes through unchanged.
+const ROWS_CONVERTER = fileURLToPath(new URL('../../docs/report_json_rows.py', import.meta.url));
+
+function reportWithRows(path) {
+  return JSON.parse(execFileSync('python3', [ROWS_CONVERTER, path], { encoding: 'utf8', maxBuffer: 1 << 30 }));
+}
 
 const DATA_OPEN = '<script type="application/json" id="report-data">';
 
@@ -42,7 +54,7 @@ export function readPageFile(path) {
     parseError = error.message;
   }
   const siblingPath = path.replace(/\.html?$/i, '.json');
-  const sibling = siblingPath !== path && existsSync(siblingPath) ? JSON.parse(readFileSync(siblingPath, 'utf8')) : null;
+  const sibling = siblingPath !== path && existsSync(siblingPath) ? reportWithRows(siblingPath) : null;
   return {
     path,
     size: bytes.length,

@@ -9,7 +9,10 @@
 //       args      kdk-report's arguments, one per line ({log}, {log1},
 //                 {log2}, {tmp} are replaced)
 //       expected.json   a part of the JSON report, worked out by hand (see
-//                 expect_part_of); comments allowed
+//                 expect_part_of), with each feature's days and hours as
+//                 one object per day and per hour ("daily", "hourly_peak":
+//                 the report's stretches go through report_rows.h first);
+//                 comments allowed
 //       stdout, stderr, status   exact output ({tmp} stands for the
 //                 folder); missing stdout is not compared, missing stderr
 //                 means empty, missing status means 0
@@ -41,6 +44,7 @@
 #include <vector>
 
 #include "process.h"
+#include "report_rows.h"
 
 namespace kdk::e2e {
 namespace {
@@ -142,7 +146,7 @@ void expect_unchanged(const std::map<std::string, std::string>& before) {
 // element; {"null_or": SHAPE} is null or of SHAPE; a key ending in "?" may
 // be left out. Keys the report holds beyond these are not looked at.
 constexpr const char* kReportShape = R"({
-  "tool": "text", "version": "text",
+  "schema": "count", "tool": "text", "version": "text",
   "selection": {"features": "text|null", "from": "date|null", "to": "date|null"},
   "period": {"from": "date|null", "to": "date|null", "hours": "number|null"},
   "logs": [{
@@ -167,9 +171,9 @@ constexpr const char* kReportShape = R"({
     "licences_for_use": {"null_or": {"p90": "count", "p95": "count", "p99": "count"}},
     "hours_at_capacity": "number|null", "denials_at_capacity": "count|null",
     "denials_below_capacity": "count|null",
-    "daily": [{"date": "date", "peak_in_use": "count", "licence_hours": "number",
-               "denials": "count", "issued": "count", "queued": "count"}],
-    "hourly_peak": [{"hour": "hour", "peak_in_use": "count"}],
+    "days": [{"from": "date", "peak_in_use": ["count"], "licence_hours": ["number"],
+              "denials": ["count"], "issued": ["count"], "queued": ["count"]}],
+    "hours": [{"from": "hour", "peak_in_use": ["integer"]}],
     "users": [{"user": "text", "licence_hours": "number", "denials": "count", "issued": "count"}]}],
   "pools": [{
     "name": "text", "version": "text", "keys": ["text"], "capacity": "integer|infinite|null",
@@ -180,9 +184,9 @@ constexpr const char* kReportShape = R"({
     "licences_for_use": {"null_or": {"p90": "count", "p95": "count", "p99": "count"}},
     "hours_at_capacity": "number|null", "denials_at_capacity": "count|null",
     "denials_below_capacity": "count|null",
-    "daily?": [{"date": "date", "peak_in_use": "count", "licence_hours": "number",
-               "denials": "count", "issued": "count", "queued": "count"}],
-    "hourly_peak?": [{"hour": "hour", "peak_in_use": "count"}],
+    "days?": [{"from": "date", "peak_in_use": ["count"], "licence_hours": ["number"],
+               "denials": ["count"], "issued": ["count"], "queued": ["count"]}],
+    "hours?": [{"from": "hour", "peak_in_use": ["integer"]}],
     "users?": [{"user": "text", "licence_hours": "number", "denials": "count", "issued": "count"}]}]
 })";
 
@@ -324,6 +328,17 @@ std::string test_name_of(const testing::TestParamInfo<std::string>& info) {
   return name;
 }
 
+// The Python converter documented beside the schema and its C++ twin turn
+// the report into the same rows (where Python is installed).
+void expect_converters_agree(const json& report) {
+  if (std::system("command -v python3 >/dev/null 2>&1") != 0) return;
+  const ProcessResult converted =
+      run_process({"/usr/bin/env", "python3", KDK_JSON_ROWS_PY, "-"}, {}, report.dump());
+  ASSERT_EQ(converted.status, 0) << converted.err;
+  EXPECT_EQ(json::parse(converted.out, nullptr, false), with_rows(report))
+      << "docs/report_json_rows.py and report_rows.cpp differ";
+}
+
 class ReportCaseTest : public testing::TestWithParam<std::string> {
  protected:
   std::string case_file(const std::string& name) const {
@@ -373,7 +388,8 @@ TEST_P(ReportCaseTest, Run) {
     const json expected = json::parse(read_file(case_file("expected.json")), nullptr, false,
                                       /*ignore_comments=*/true);
     ASSERT_FALSE(expected.is_discarded()) << "expected.json is not JSON";
-    expect_part_of(expected, report, "report", /*outermost=*/true);
+    expect_part_of(expected, with_rows(report), "report", /*outermost=*/true);
+    expect_converters_agree(report);
   } else if (run.status != 1) {
     // The case looks at the table; its report must still have the shape.
     std::vector<std::string> json_args = {"--json", "-"};

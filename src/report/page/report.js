@@ -134,7 +134,12 @@
     addOverview(overview, 'Period covered', textOf(period.from) + ' to ' + textOf(period.to));
     addOverview(overview, 'Records counted', formatCount(records) + (untimed ? ' (' + formatCount(untimed) + ' without a time)' : ''));
     addOverview(overview, 'Logs', formatCount(logs.length));
-    addOverview(overview, 'Features', formatCount(features.length));
+    const leftOut = isNumber(report.features_left_out) ? report.features_left_out : 0;
+    addOverview(overview, 'Features', leftOut
+      ? formatCount(features.length + leftOut) + ': the ' + formatCount(features.length) +
+        ' with the most denials and licence hours in full; ' + formatCount(leftOut) +
+        ' more left out of this page (kdk-report --json lists every feature)'
+      : formatCount(features.length));
   }
 
   // The record lines a log holds that no figure counts, and why.
@@ -151,7 +156,25 @@
     return parts.length ? parts.join(', ') : 'none';
   }
 
-  function renderLogsTable(logs) {
+  // Past this many logs the logs table starts folded behind one line.
+  const LOGS_OPEN_UP_TO = 10;
+
+  function renderLogsTable(logs, report) {
+    const period = report.period || {};
+    const records = logs.reduce((sum, log) => sum + (isNumber(log.records) ? log.records : 0), 0);
+    const findings = logs.reduce((sum, log) => sum + findingCount(log), 0);
+    const withFindings = logs.filter((log) => findingCount(log) > 0).length;
+    const leftOut = {};
+    for (const log of logs) {
+      for (const [key, count] of Object.entries(log.left_out || {})) {
+        if (isNumber(count)) leftOut[key] = (leftOut[key] || 0) + count;
+      }
+    }
+    byId('logs-summary').textContent = formatCount(logs.length) + ' logs, ' + textOf(period.from) + ' to ' +
+      textOf(period.to) + ', ' + formatCount(records) + ' records, ' + formatCount(findings) + ' findings' +
+      (withFindings ? ' in ' + formatCount(withFindings) + ' logs' : '') +
+      '; record lines left out: ' + leftOutText(leftOut);
+    if (logs.length > LOGS_OPEN_UP_TO) byId('logs-details').open = false;
     const body = byId('logs-table').tBodies[0];
     for (const log of logs) {
       const row = element('tr');
@@ -839,7 +862,7 @@
     renderVerdict(logs);
     renderOverview(report, logs, features);
     renderAnswer(list(report.pools));
-    renderLogsTable(logs);
+    renderLogsTable(logs, report);
     renderSkipped(list(report.skipped));
     renderFeaturesTable(features, renderFeatureSections(features, charts.reportSpan(report.period)));
     renderSessions(logs);

@@ -509,9 +509,23 @@ const kdkCharts = (function () {
       }
       ctx.textAlign = 'left';
       ctx.textBaseline = 'top';
+      // Dates as MM-DD, with the year on the first label and wherever the
+      // year changes; a label that would run into the last one is skipped,
+      // and the last one is moved in so that the edge cuts none.
       const labelEvery = Math.max(1, Math.ceil(44 / layout.cellWidth));
+      const rightEdge = layout.left + grid.dayCount * layout.cellWidth;
+      let lastYear = null;
+      let lastRight = -Infinity;
       for (let day = 0; day < grid.dayCount; day += labelEvery) {
-        ctx.fillText(formatTime(grid.firstDay + day * DAY, 'month-day'), layout.left + day * layout.cellWidth, layout.top + gridHeight + 6);
+        const date = formatTime(grid.firstDay + day * DAY, 'date');
+        const year = date.slice(0, 4);
+        const text = year === lastYear ? date.slice(5) : date;
+        const width = ctx.measureText(text).width;
+        const x = Math.max(layout.left, Math.min(layout.left + day * layout.cellWidth, rightEdge - width));
+        if (x < lastRight + 6) continue;
+        ctx.fillText(text, x, layout.top + gridHeight + 6);
+        lastYear = year;
+        lastRight = x + width;
       }
       noteChartDrawn();
     }

@@ -1,0 +1,80 @@
+#!/usr/bin/env python3
+"""Turns the stretches of kdk-report's JSON (schema 2, docs/report-json.md)
+back into one row per day and one row per clock hour of use.
+
+As a module:  rows = hour_rows(feature)  ->  [("2019-02-14T09", 6), ...]
+              rows = day_rows(feature)   ->  [{"date": ..., "peak_in_use": ...}, ...]
+As a program: report_json_rows.py REPORT.json (- reads standard input) writes the report with each
+feature's "days" and "hours" replaced by "daily" and "hourly_peak" lists of
+one object per day and per hour (the tests compare these with figures worked
+out by hand).
+"""
+import datetime
+import json
+import sys
+
+DAY_FIGURES = ("peak_in_use", "licence_hours", "denials", "issued", "queued")
+
+
+def stretch_peaks(stretch):
+    """The peak of each hour of an hours stretch, from its first hour on: a
+    negative item -n stands for n more hours at the peak before it."""
+    peaks = []
+    for item in stretch["peak_in_use"]:
+        if item < 0:
+            peaks.extend([peaks[-1]] * -item)
+        else:
+            peaks.append(item)
+    return peaks
+
+
+def hour_rows(feature):
+    """(clock hour "YYYY-MM-DDTHH", peak) for every hour with use, in order."""
+    rows = []
+    for stretch in feature["hours"]:
+        first = datetime.datetime.strptime(stretch["from"], "%Y-%m-%dT%H")
+        for i, peak in enumerate(stretch_peaks(stretch)):
+            if peak:  # 0: an hour without use inside the stretch
+                hour = first + datetime.timedelta(hours=i)
+                rows.append((hour.strftime("%Y-%m-%dT%H"), peak))
+    return rows
+
+
+def day_rows(feature):
+    """One dict per listed day: "date" and the day's figures, in order."""
+    rows = []
+    for stretch in feature["days"]:
+        first = datetime.date.fromisoformat(stretch["from"])
+        for i in range(len(stretch["peak_in_use"])):
+            row = {"date": (first + datetime.timedelta(days=i)).isoformat()}
+            row.update((name, stretch[name][i]) for name in DAY_FIGURES)
+            rows.append(row)
+    return rows
+
+
+def with_rows(report):
+    """The report with every object that has "days" and "hours" given
+    "daily" and "hourly_peak" in their place."""
+    def convert(value):
+        if isinstance(value, dict):
+            value = {key: convert(inner) for key, inner in value.items()}
+            if "days" in value and "hours" in value:
+                value["daily"] = day_rows(value)
+                value["hourly_peak"] = [{"hour": hour, "peak_in_use": peak}
+                                        for hour, peak in hour_rows(value)]
+                del value["days"], value["hours"]
+            return value
+        if isinstance(value, list):
+            return [convert(inner) for inner in value]
+        return value
+    return convert(report)
+
+
+if __name__ == "__main__":
+    if sys.argv[1] == "-":
+        report = json.load(sys.stdin)
+    else:
+        with open(sys.argv[1], encoding="utf-8") as source:
+            report = json.load(source)
+    json.dump(with_rows(report), sys.stdout, ensure_ascii=False, separators=(",", ":"))
+    sys.stdout.write("\n")
