@@ -10,6 +10,9 @@
 namespace kdk {
 namespace {
 
+// The most pools the page's answer names in each of its two lists.
+constexpr std::size_t kAnswerPools = 500;
+
 constexpr std::int64_t kHoursPerDay = 24;
 constexpr std::size_t kShownUsers = 10;
 // Written out in pieces of about this size: a long array never sits whole.
@@ -341,17 +344,36 @@ void write_report_page_data(Output& out, std::string_view tool_version,
     write_page_users(out, feature);
     out.write("}");
   }
-  // The pools' totals and sizing figures, for the answer at the top.
+  // The pools the answer at the top names, with their totals and sizing
+  // figures: those with a capacity whose use stayed far below it or that were
+  // at capacity with denials there, at most kAnswerPools of each. The count
+  // of pools with a capacity tells the page whether capacity is recorded.
   out.write("],\"pools\":[");
   const std::vector<LicencePool> pools = licence_pools(report.features());
-  for (std::size_t i = 0; i < pools.size(); ++i) {
-    if (i > 0) out.write(",");
-    write_pool_totals_fields(
-        out, pools[i],
-        pools[i].figures(UsageTimeline::Detail::kTotals, sizing_question(period, pools[i].capacity)));
+  std::size_t with_capacity = 0, idle = 0, short_of_licences = 0, written = 0;
+  for (const LicencePool& pool : pools) {
+    if (pool.capacity.kind != Capacity::Kind::kNumber || pool.capacity.number <= 0) continue;
+    ++with_capacity;
+    const TimelineFigures figures =
+        pool.figures(UsageTimeline::Detail::kTotals, sizing_question(period, pool.capacity));
+    if (!figures.sizing) continue;
+    const SizingFigures& sizing = *figures.sizing;
+    const auto capacity = static_cast<std::uint64_t>(pool.capacity.number);
+    const bool far_below = sizing.licences_for_use.p99 * 2 <= capacity;
+    const bool at_capacity_with_denials = sizing.seconds_at_capacity.value_or(0) > 0 &&
+                                          sizing.denials_at_capacity.value_or(0) > 0;
+    const bool listed = (far_below && idle < kAnswerPools) ||
+                        (at_capacity_with_denials && short_of_licences < kAnswerPools);
+    if (!listed) continue;
+    idle += far_below ? 1 : 0;
+    short_of_licences += at_capacity_with_denials ? 1 : 0;
+    if (written++ > 0) out.write(",");
+    write_pool_totals_fields(out, pool, figures);
     out.write("}");
   }
-  out.write("]}\n");
+  out.write("],\"pools_with_capacity\":");
+  out.write(std::to_string(with_capacity));
+  out.write("}\n");
 }
 
 }  // namespace kdk

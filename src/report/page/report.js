@@ -496,10 +496,10 @@
 
   // The answer at the top: pools whose use never came near their capacity,
   // and pools that were at capacity with denials there.
-  function renderAnswer(pools) {
+  function renderAnswer(pools, poolsWithCapacity) {
     const box = byId('answer');
     const withCapacity = pools.filter((p) => isNumber(p.capacity) && p.capacity > 0);
-    if (withCapacity.length === 0) {
+    if (withCapacity.length === 0 && !(poolsWithCapacity > 0)) {
       box.appendChild(element('p', 'note', 'Capacity is not recorded in these logs: the sizing figures below show the use alone.'));
       return;
     }
@@ -861,7 +861,7 @@
     byId('report-tool').textContent = 'Written by ' + textOf(report.tool) + ' ' + textOf(report.version);
     renderVerdict(logs);
     renderOverview(report, logs, features);
-    renderAnswer(list(report.pools));
+    renderAnswer(list(report.pools), report.pools_with_capacity);
     renderLogsTable(logs, report);
     renderSkipped(list(report.skipped));
     renderFeaturesTable(features, renderFeatureSections(features, charts.reportSpan(report.period)));
