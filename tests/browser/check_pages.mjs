@@ -304,7 +304,10 @@ async function checkSizing(name, page, report) {
   });
   check(name + ': features table fits a ' + fits.width + '-pixel window without a horizontal scroll bar', fits.table <= 0 && fits.page <= 0, JSON.stringify(fits));
   const answer = await page.$eval('#answer', (box) => box.textContent);
-  const capacities = (report.pools || []).some((pool) => typeof pool.capacity === 'number' && pool.capacity > 0);
+  // The page's own data lists only the pools its answer names, with the count
+  // of those with a capacity; the JSON report lists them all.
+  const capacities = report.pools_with_capacity > 0 ||
+    (report.pools || []).some((pool) => typeof pool.capacity === 'number' && pool.capacity > 0);
   check(name + ': the answer is at the top', capacities ? answer.includes('At capacity, with denials there') : answer.includes('Capacity is not recorded'), answer.slice(0, 200));
   const features = report.features || [];
   for (const index of sectionSample(features.length)) {
