@@ -12,6 +12,8 @@ namespace {
 
 // The most pools the page's answer names in each of its two lists.
 constexpr std::size_t kAnswerPools = 500;
+// The most pools of several keys the page sizes on their own.
+constexpr std::size_t kSizedPools = 500;
 
 constexpr std::int64_t kHoursPerDay = 24;
 constexpr std::size_t kShownUsers = 10;
@@ -373,7 +375,20 @@ void write_report_page_data(Output& out, std::string_view tool_version,
   }
   out.write("],\"pools_with_capacity\":");
   out.write(std::to_string(with_capacity));
-  out.write("}\n");
+  // The pools of several keys, for their own curve and what-if (a pool of one
+  // key has its key's, in the key's section).
+  out.write(",\"pool_sizing\":[");
+  std::size_t sized = 0;
+  for (const LicencePool& pool : pools) {
+    if (pool.keys.size() < 2) continue;
+    if (sized == kSizedPools) break;
+    if (sized++ > 0) out.write(",");
+    write_pool_totals_fields(
+        out, pool,
+        pool.figures(UsageTimeline::Detail::kTotals, sizing_question(period, pool.capacity)));
+    out.write("}");
+  }
+  out.write("]}\n");
 }
 
 }  // namespace kdk

@@ -297,7 +297,7 @@ function whatIfFromJson(levels, n) {
   return { hours: hoursAtLeast(n + 1).toFixed(2), licenceHours: short.toFixed(2) };
 }
 
-async function checkSizing(name, page, report) {
+async function checkSizing(name, page, report, json) {
   const fits = await page.evaluate(() => {
     const scroll = document.querySelector('#features .table-scroll');
     return { table: scroll.scrollWidth - scroll.clientWidth, page: document.documentElement.scrollWidth - window.innerWidth, width: window.innerWidth };
@@ -309,6 +309,29 @@ async function checkSizing(name, page, report) {
   const capacities = report.pools_with_capacity > 0 ||
     (report.pools || []).some((pool) => typeof pool.capacity === 'number' && pool.capacity > 0);
   check(name + ': the answer is at the top', capacities ? answer.includes('At capacity, with denials there') : answer.includes('Capacity is not recorded'), answer.slice(0, 200));
+  // Each pool of several keys: its what-if figures against its levels (the
+  // page's data lists them in pool_sizing; the JSON among all pools).
+  const pools = report.pool_sizing || (report.pools || []).filter((pool) => (pool.keys || []).length > 1).slice(0, 500);
+  for (const index of sectionSample(pools.length)) {
+    // The levels from the JSON report beside the page where there is one.
+    const twin = json && (json.pools || []).find((pool) => pool.name === pools[index].name && pool.version === pools[index].version);
+    const levels = (twin || pools[index]).licence_levels;
+    if (!Array.isArray(levels) || levels.length === 0) continue;
+    const section = '#pool-' + index;
+    await page.$eval(section, (details) => { details.open = true; });
+    await page.waitForSelector(section + ' .what-if input');
+    const peak = levels[levels.length - 1].in_use;
+    for (const n of [...new Set([0, 1, peak - 1, peak, peak + 2])]) {
+      await page.locator(section + ' .what-if input').fill(String(n));
+      const shown = await page.$eval(section, (box) => ({
+        hours: box.querySelector('.what-if-hours').textContent,
+        licenceHours: box.querySelector('.what-if-licence-hours').textContent,
+      }));
+      const expected = whatIfFromJson(levels, n);
+      check(name + ': pool ' + index + ' (' + pools[index].keys.length + ' keys) what if ' + n + ' licences',
+        shown.hours === expected.hours && shown.licenceHours === expected.licenceHours, JSON.stringify({ shown, expected }));
+    }
+  }
   const features = report.features || [];
   for (const index of sectionSample(features.length)) {
     const feature = features[index];
@@ -371,7 +394,7 @@ async function checkPage(browsers, path, screenshots) {
   check(name + ': CSP meta present in the page', typeof left.cspMeta === 'string' && left.cspMeta.startsWith("default-src 'none'"));
   await checkTexts(name, page, file.report);
   const slowestOpen = await checkCharts(name, page, file.report);
-  await checkSizing(name, page, file.report);
+  await checkSizing(name, page, file.report, file.sibling);
   await checkSorting(name, page, features);
   await checkInert(name + ' after use', page);
   checkClean(name, seen, url);

@@ -523,6 +523,26 @@
       formatHours(p.hours_at_capacity) + ' hours at capacity ' + formatCount(p.capacity) + ', ' + formatCount(p.denials_at_capacity) + ' denials at capacity (' + formatCount(p.denials_below_capacity) + ' below it)');
   }
 
+  // Pools of several keys: each its own sizing figures, curve and what-if,
+  // built when first opened.
+  function renderPoolSizing(pools) {
+    if (pools.length === 0) return;
+    const box = byId('answer');
+    box.appendChild(element('h3', '', 'Licence pools of several keys'));
+    pools.forEach((pool, index) => {
+      const details = element('details', 'pool-sizing');
+      details.id = 'pool-' + index;
+      const summary = element('summary');
+      summary.appendChild(element('span', 'feature-name log-text', poolLabel(pool)));
+      summary.appendChild(element('span', 'feature-key log-text', list(pool.keys).map(textOf).join(' + ')));
+      details.appendChild(summary);
+      details.addEventListener('toggle', () => {
+        if (details.open && details.childElementCount === 1) details.appendChild(sizingBlock(pool));
+      });
+      box.appendChild(details);
+    });
+  }
+
   // Licences (1 to the peak, upwards) against the hours with at least that
   // many in use: a step line on a canvas; the capacity (red, dashed) and the
   // 90/95/99% points (green) marked. The canvas carries what it shows in
@@ -862,6 +882,7 @@
     renderVerdict(logs);
     renderOverview(report, logs, features);
     renderAnswer(list(report.pools), report.pools_with_capacity);
+    renderPoolSizing(list(report.pool_sizing));
     renderLogsTable(logs, report);
     renderSkipped(list(report.skipped));
     renderFeaturesTable(features, renderFeatureSections(features, charts.reportSpan(report.period)));
