@@ -276,8 +276,7 @@ std::vector<std::size_t> page_user_places(std::span<const UserFigures> users) {
   return places;
 }
 
-std::vector<std::size_t> page_feature_places(std::span<FeatureUsage* const> features,
-                                             std::span<const double> licence_hours) {
+std::vector<std::size_t> page_feature_places(std::span<const PageFeatureWeight> features) {
   std::vector<std::size_t> places(features.size());
   for (std::size_t i = 0; i < places.size(); ++i) places[i] = i;
   if (features.size() <= kPageFeaturesInFull) return places;
@@ -292,15 +291,26 @@ std::vector<std::size_t> page_feature_places(std::span<FeatureUsage* const> feat
       }
     }
   };
-  // The features with the most denials (capacity reached first), then the
-  // most licence hours for the places left.
-  std::size_t with_denials = 0;
-  for (const FeatureUsage* feature : features) with_denials += feature->denials > 0 ? 1 : 0;
-  mark_top(std::min(with_denials, kPageFeaturesInFull / 2), [&](std::size_t a, std::size_t b) {
-    return features[a]->denials > features[b]->denials;
+  const auto short_of_licences = [](const PageFeatureWeight& f) {
+    return f.denials_at_capacity > 0 || f.seconds_at_capacity > 0 || f.denials > 0;
+  };
+  const std::size_t short_ones = static_cast<std::size_t>(
+      std::count_if(features.begin(), features.end(), short_of_licences));
+  const std::size_t first_places = std::min(short_ones, kPageFeaturesInFull / 2);
+  mark_top(first_places, [&](std::size_t a, std::size_t b) {
+    const PageFeatureWeight& x = features[a];
+    const PageFeatureWeight& y = features[b];
+    if (x.denials_at_capacity != y.denials_at_capacity) {
+      return x.denials_at_capacity > y.denials_at_capacity;
+    }
+    if (x.seconds_at_capacity != y.seconds_at_capacity) {
+      return x.seconds_at_capacity > y.seconds_at_capacity;
+    }
+    return x.denials > y.denials;
   });
-  mark_top(kPageFeaturesInFull - std::min(with_denials, kPageFeaturesInFull / 2),
-           [&](std::size_t a, std::size_t b) { return licence_hours[a] > licence_hours[b]; });
+  mark_top(kPageFeaturesInFull - first_places, [&](std::size_t a, std::size_t b) {
+    return features[a].licence_hours > features[b].licence_hours;
+  });
   std::vector<std::size_t> kept;
   for (std::size_t i = 0; i < shown.size(); ++i) {
     if (shown[i]) kept.push_back(i);
@@ -317,16 +327,23 @@ void write_report_page_data(Output& out, std::string_view tool_version,
   // Figures are worked out one feature at a time, twice, rather than held
   // for all features at once: a report of years and thousands of features
   // would not fit in memory.
+  const std::optional<ReportPeriod> period = report_period(logs);
   std::vector<FeatureUsage*> all;
   std::vector<std::size_t> needs;
-  std::vector<double> licence_hours;
+  std::vector<PageFeatureWeight> weights;
   for (const auto& feature : report.features()) {
-    const TimelineFigures figures = feature->timeline.figures();
+    const TimelineFigures figures = feature->timeline.figures(
+        UsageTimeline::Detail::kAll, sizing_question(period, feature->capacity));
     all.push_back(feature.get());
     needs.push_back(lossless_points(figures));
-    licence_hours.push_back(figures.licence_hours());
+    PageFeatureWeight weight{figures.licence_hours(), 0, 0, feature->denials};
+    if (figures.sizing) {
+      weight.denials_at_capacity = figures.sizing->denials_at_capacity.value_or(0);
+      weight.seconds_at_capacity = figures.sizing->seconds_at_capacity.value_or(0);
+    }
+    weights.push_back(weight);
   }
-  const std::vector<std::size_t> shown = page_feature_places(all, licence_hours);
+  const std::vector<std::size_t> shown = page_feature_places(weights);
   std::vector<std::size_t> shown_needs;
   for (const std::size_t place : shown) shown_needs.push_back(needs[place]);
   const std::vector<std::size_t> shares = point_shares(shown_needs, point_budget);
@@ -334,7 +351,6 @@ void write_report_page_data(Output& out, std::string_view tool_version,
     out.write(",\"features_left_out\":");
     out.write(std::to_string(all.size() - shown.size()));
   }
-  const std::optional<ReportPeriod> period = report_period(logs);
   out.write(",\"features\":[");
   for (std::size_t i = 0; i < shown.size(); ++i) {
     FeatureUsage& feature = *all[shown[i]];

@@ -29,15 +29,24 @@ inline constexpr std::size_t kLeastPointShare = 100;
 inline constexpr LogListLimits kPageLogLists{500, 1000};
 
 // Features the page carries in full (totals, use over time, users); past
-// this, the features that matter most for a decision: half the places to
-// the most denials, the rest to the most licence hours. The others are left
-// out with their count ("features_left_out"); the JSON has them all.
+// this, the features that matter most for a decision: up to half the places
+// to those short of licences (the most denials at capacity, then the most
+// hours at capacity, then the most denials), the rest to the most licence
+// hours. The others are left out with their count ("features_left_out"); the
+// JSON has them all.
 inline constexpr std::size_t kPageFeaturesInFull = 1000;
 
-// The places in FEATURES (in order) of the features the page carries in
-// full, given each one's licence hours.
-std::vector<std::size_t> page_feature_places(std::span<FeatureUsage* const> features,
-                                             std::span<const double> licence_hours);
+// What a feature's place on a crowded page is decided by.
+struct PageFeatureWeight {
+  double licence_hours = 0;
+  std::uint64_t denials_at_capacity = 0;
+  std::int64_t seconds_at_capacity = 0;
+  std::uint64_t denials = 0;
+};
+
+// The places (in order) of the features the page carries in full, given
+// each one's weight.
+std::vector<std::size_t> page_feature_places(std::span<const PageFeatureWeight> features);
 
 // One feature's use over time as the page draws it. Arrays are dense: entry
 // i stands for the start's day, hour or bucket + i; a day or hour not in

@@ -137,7 +137,7 @@
     const leftOut = isNumber(report.features_left_out) ? report.features_left_out : 0;
     addOverview(overview, 'Features', leftOut
       ? formatCount(features.length + leftOut) + ': the ' + formatCount(features.length) +
-        ' with the most denials and licence hours in full; ' + formatCount(leftOut) +
+        ' that matter most in full (denials and hours at capacity, denials, licence hours); ' + formatCount(leftOut) +
         ' more left out of this page (kdk-report --json lists every feature)'
       : formatCount(features.length));
   }
