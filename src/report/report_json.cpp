@@ -526,6 +526,25 @@ std::vector<std::size_t> group_starts_of(std::size_t count, IntervalsOf interval
   return starts;
 }
 
+// Writes the items of each group (`starts` as group_starts_of gives them),
+// comma-separated, worked out a few groups ahead on `threads` workers and
+// written in order.
+template <typename AppendItem>
+void write_in_groups(JsonWriter& json, const std::vector<std::size_t>& starts, unsigned threads,
+                     AppendItem append_item) {
+  make_in_order(
+      starts.size() - 1, threads, kGroupsAhead,
+      [&](std::size_t group) {
+        JsonText text;
+        for (std::size_t i = starts[group]; i < starts[group + 1]; ++i) {
+          if (i > 0) text.write(",");
+          append_item(text, i);
+        }
+        return text;
+      },
+      [&json](std::size_t, const JsonText& text) { json.raw(text.view()); });
+}
+
 }  // namespace
 
 std::vector<const UserUsage*> listed_users(const std::vector<UserUsage>& all) {
@@ -626,17 +645,9 @@ void write_report_json(Output& out, std::string_view tool_version, const ReportS
   std::vector<TimelineFigures> totals(features.size());  // each written by one thread
   const std::vector<std::size_t> group_starts =
       group_starts_of(features.size(), [&](std::size_t i) { return features[i]->timeline.interval_count(); });
-  make_in_order(
-      group_starts.size() - 1, worker_threads, kGroupsAhead,
-      [&](std::size_t group) {
-        JsonText text;
-        for (std::size_t i = group_starts[group]; i < group_starts[group + 1]; ++i) {
-          if (i > 0) text.write(",");
-          append_feature_json(text, *features[i], period, totals[i]);
-        }
-        return text;
-      },
-      [&json](std::size_t, const JsonText& text) { json.raw(text.view()); });
+  write_in_groups(json, group_starts, worker_threads, [&](JsonText& text, std::size_t i) {
+    append_feature_json(text, *features[i], period, totals[i]);
+  });
   // Every feature is written before the pools are worked out: a pool sorts
   // its keys' intervals as a feature does, and no two threads share a key.
   json.raw("],\"pools\":[");
@@ -655,18 +666,9 @@ void write_report_json(Output& out, std::string_view tool_version, const ReportS
     for (const FeatureUsage* key : pools[i].keys) intervals += key->timeline.interval_count();
     return intervals;
   });
-  make_in_order(
-      pool_groups.size() - 1, worker_threads, kGroupsAhead,
-      [&](std::size_t group) {
-        JsonText text;
-        for (std::size_t i = pool_groups[group]; i < pool_groups[group + 1]; ++i) {
-          if (i > 0) text.write(",");
-          const JsonText pool = pool_json(pools[i], period, totals[first_key_places[i]]);
-          text.write(pool.view());
-        }
-        return text;
-      },
-      [&json](std::size_t, const JsonText& text) { json.raw(text.view()); });
+  write_in_groups(json, pool_groups, worker_threads, [&](JsonText& text, std::size_t i) {
+    text.write(pool_json(pools[i], period, totals[first_key_places[i]]).view());
+  });
   json.raw("]}\n");
 }
 
