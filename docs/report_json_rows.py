@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Turns the stretches of kdk-report's JSON (schema 2, docs/report-json.md)
-back into one row per day and one row per clock hour of use.
+"""Turns the stretches of kdk-report's JSON (schema 3, docs/report-json.md)
+back into one row per day and one row per clock hour of use, and gives each
+pool of one key its key's figures.
 
 As a module:  rows = hour_rows(feature)  ->  [("2019-02-14T09", 6), ...]
               rows = day_rows(feature)   ->  [{"date": ..., "peak_in_use": ...}, ...]
@@ -16,16 +17,21 @@ import sys
 DAY_FIGURES = ("peak_in_use", "licence_hours", "denials", "issued", "queued")
 
 
-def stretch_peaks(stretch):
-    """The peak of each hour of an hours stretch, from its first hour on: a
-    negative item -n stands for n more hours at the peak before it."""
-    peaks = []
-    for item in stretch["peak_in_use"]:
+def repeated(items):
+    """The values of an array of a stretch: a negative item -n stands for n
+    more of the value before it."""
+    values = []
+    for item in items:
         if item < 0:
-            peaks.extend([peaks[-1]] * -item)
+            values.extend([values[-1]] * -item)
         else:
-            peaks.append(item)
-    return peaks
+            values.append(item)
+    return values
+
+
+def stretch_peaks(stretch):
+    """The peak of each hour of an hours stretch, from its first hour on."""
+    return repeated(stretch["peak_in_use"])
 
 
 def hour_rows(feature):
@@ -45,16 +51,32 @@ def day_rows(feature):
     rows = []
     for stretch in feature["days"]:
         first = datetime.date.fromisoformat(stretch["from"])
-        for i in range(len(stretch["peak_in_use"])):
+        figures = {name: repeated(stretch[name]) for name in DAY_FIGURES}
+        for i in range(len(figures["peak_in_use"])):
             row = {"date": (first + datetime.timedelta(days=i)).isoformat()}
-            row.update((name, stretch[name][i]) for name in DAY_FIGURES)
+            row.update((name, figures[name][i]) for name in DAY_FIGURES)
             rows.append(row)
     return rows
 
 
+# The fields of a feature's item that are the key's own, not its pool's.
+KEY_FIELDS = ("key", "name", "version", "capacity", "utilisation", "summary")
+
+
+def with_pool_figures(report):
+    """The report with each pool of one key given its key's figures."""
+    features = {feature["key"]: feature for feature in report.get("features", [])}
+    for pool in report.get("pools", []):
+        if len(pool["keys"]) == 1 and "peak_in_use" not in pool:
+            key = features[pool["keys"][0]]
+            pool.update((name, value) for name, value in key.items() if name not in KEY_FIELDS)
+    return report
+
+
 def with_rows(report):
-    """The report with every object that has "days" and "hours" given
-    "daily" and "hourly_peak" in their place."""
+    """The report with each pool of one key given its key's figures, and
+    every object that has "days" and "hours" given "daily" and "hourly_peak"
+    in their place."""
     def convert(value):
         if isinstance(value, dict):
             value = {key: convert(inner) for key, inner in value.items()}
@@ -67,7 +89,7 @@ def with_rows(report):
         if isinstance(value, list):
             return [convert(inner) for inner in value]
         return value
-    return convert(report)
+    return convert(with_pool_figures(report))
 
 
 if __name__ == "__main__":

@@ -10,13 +10,16 @@
 
 #include "base/output.h"
 #include "figures/usage_over_time.h"
+#include "report/json_text.h"
 #include "report/skipped_file.h"
 
 namespace kdk {
 
 // The JSON report's "schema": raised whenever a reader of the last one could
 // misread the new one. 2: hours and days as stretches ("hours", "days").
-inline constexpr int kReportJsonSchema = 2;
+// 3: runs of a value in the days' arrays as in the hours'; a pool of one key
+// names its key, and its figures are the key's.
+inline constexpr int kReportJsonSchema = 3;
 
 struct ReportSelection {
   std::optional<std::string> features;  // the -f list as given
@@ -64,8 +67,5 @@ void write_pool_totals_fields(Output& out, const LicencePool& pool, const Timeli
 // The users the report lists of a feature or pool: those with a figure, most licence
 // hours first, then in order of appearance.
 std::vector<const UserUsage*> listed_users(const std::vector<UserUsage>& users);
-
-// A text as a JSON string, invalid UTF-8 bytes as U+FFFD.
-std::string json_string(std::string_view text);
 
 }  // namespace kdk

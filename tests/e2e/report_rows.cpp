@@ -1,8 +1,11 @@
 #include "report_rows.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdint>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -30,13 +33,30 @@ std::string date_text(chrono::sys_days day) {
   return text;
 }
 
+// The values of a stretch's array: a negative item -n stands for n more of
+// the value before it.
+std::vector<json> repeated(const json& items) {
+  std::vector<json> values;
+  for (const json& item : items) {
+    if (item.is_number_integer() && item.get<std::int64_t>() < 0) {
+      values.insert(values.end(), static_cast<std::size_t>(-item.get<std::int64_t>()),
+                    values.back());
+    } else {
+      values.push_back(item);
+    }
+  }
+  return values;
+}
+
 json daily(const json& days) {
   json rows = json::array();
   for (const json& stretch : days) {
     const chrono::sys_days first = day_of(stretch["from"].get<std::string>());
-    for (std::size_t i = 0; i < stretch["peak_in_use"].size(); ++i) {
+    std::vector<std::vector<json>> figures;
+    for (const char* name : kDayFigures) figures.push_back(repeated(stretch[name]));
+    for (std::size_t i = 0; i < figures.front().size(); ++i) {
       json row = {{"date", date_text(first + chrono::days{static_cast<int>(i)})}};
-      for (const char* name : kDayFigures) row[name] = stretch[name][i];
+      for (std::size_t f = 0; f < figures.size(); ++f) row[kDayFigures[f]] = figures[f].at(i);
       rows.push_back(std::move(row));
     }
   }
@@ -49,16 +69,7 @@ json hourly_peak(const json& hours) {
     const std::string from = stretch["from"].get<std::string>();  // "YYYY-MM-DDTHH"
     const chrono::sys_time<chrono::hours> first =
         day_of(from) + chrono::hours{std::stoi(from.substr(11))};
-    // A negative item -n: n more hours at the peak before it.
-    std::vector<json> peaks;
-    for (const json& item : stretch["peak_in_use"]) {
-      if (item.is_number_integer() && item.get<std::int64_t>() < 0) {
-        peaks.insert(peaks.end(), static_cast<std::size_t>(-item.get<std::int64_t>()),
-                     peaks.back());
-      } else {
-        peaks.push_back(item);
-      }
-    }
+    const std::vector<json> peaks = repeated(stretch["peak_in_use"]);
     for (std::size_t i = 0; i < peaks.size(); ++i) {
       if (peaks[i] == 0) continue;  // an hour without use inside the stretch
       const auto hour = first + chrono::hours{static_cast<long>(i)};
@@ -71,17 +82,39 @@ json hourly_peak(const json& hours) {
   return rows;
 }
 
-}  // namespace
+// The fields of a feature's item that are the key's own, not its pool's.
+constexpr const char* kKeyFields[] = {"key",         "name",   "version", "capacity",
+                                      "utilisation", "summary"};
 
-json with_rows(const json& report) {
+// `report` with each pool of one key given its key's figures.
+json with_pool_figures(json report) {
+  if (!report.is_object() || !report.contains("pools") || !report.contains("features")) {
+    return report;
+  }
+  std::map<std::string, const json*> features;
+  for (const json& feature : report["features"]) {
+    features[feature["key"].get<std::string>()] = &feature;
+  }
+  for (json& pool : report["pools"]) {
+    if (pool["keys"].size() != 1 || pool.contains("peak_in_use")) continue;
+    for (const auto& [name, value] : features.at(pool["keys"][0].get<std::string>())->items()) {
+      if (std::find(std::begin(kKeyFields), std::end(kKeyFields), name) == std::end(kKeyFields)) {
+        pool[name] = value;
+      }
+    }
+  }
+  return report;
+}
+
+json rows_of(const json& report) {
   if (report.is_array()) {
     json converted = json::array();
-    for (const json& inner : report) converted.push_back(with_rows(inner));
+    for (const json& inner : report) converted.push_back(rows_of(inner));
     return converted;
   }
   if (!report.is_object()) return report;
   json converted = json::object();
-  for (const auto& [key, inner] : report.items()) converted[key] = with_rows(inner);
+  for (const auto& [key, inner] : report.items()) converted[key] = rows_of(inner);
   if (converted.contains("days") && converted.contains("hours")) {
     converted["daily"] = daily(converted["days"]);
     converted["hourly_peak"] = hourly_peak(converted["hours"]);
@@ -90,5 +123,9 @@ json with_rows(const json& report) {
   }
   return converted;
 }
+
+}  // namespace
+
+json with_rows(const json& report) { return rows_of(with_pool_figures(report)); }
 
 }  // namespace kdk::e2e

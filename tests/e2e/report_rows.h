@@ -1,7 +1,8 @@
 // The C++ twin of docs/report_json_rows.py, for the end-to-end tests: the
-// report's "days" and "hours" stretches (schema 2) back into one object per
-// day ("daily") and per clock hour of use ("hourly_peak"), so that a case's
-// figures worked out by hand compare with them. The two converters are tested
+// report's "days" and "hours" stretches (schema 3) back into one object per
+// day ("daily") and per clock hour of use ("hourly_peak"), and each pool of
+// one key given its key's figures, so that a case's figures worked out by
+// hand compare with them. The two converters are tested
 // against each other on every case's report.
 #pragma once
 
@@ -9,8 +10,9 @@
 
 namespace kdk::e2e {
 
-// `report` with every object that has "days" and "hours" given "daily" and
-// "hourly_peak" in their place, as the Python converter writes it.
+// `report` with each pool of one key given its key's figures, and every
+// object that has "days" and "hours" given "daily" and "hourly_peak" in
+// their place, as the Python converter writes it.
 nlohmann::json with_rows(const nlohmann::json& report);
 
 }  // namespace kdk::e2e

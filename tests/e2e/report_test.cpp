@@ -171,21 +171,21 @@ constexpr const char* kReportShape = R"({
     "licences_for_use": {"null_or": {"p90": "count", "p95": "count", "p99": "count"}},
     "hours_at_capacity": "number|null", "denials_at_capacity": "count|null",
     "denials_below_capacity": "count|null",
-    "days": [{"from": "date", "peak_in_use": ["count"], "licence_hours": ["number"],
-              "denials": ["count"], "issued": ["count"], "queued": ["count"]}],
+    "days": [{"from": "date", "peak_in_use": ["integer"], "licence_hours": ["number"],
+              "denials": ["integer"], "issued": ["integer"], "queued": ["integer"]}],
     "hours": [{"from": "hour", "peak_in_use": ["integer"]}],
     "users": [{"user": "text", "licence_hours": "number", "denials": "count", "issued": "count"}]}],
   "pools": [{
     "name": "text", "version": "text", "keys": ["text"], "capacity": "integer|infinite|null",
-    "peak_in_use": "count", "peak_at": "second|null", "licence_hours": "number",
-    "denials": "count", "issued": "count", "queued": "count",
-    "average_in_use": "number|null", "hours_in_use": "number|null",
-    "licence_levels": {"null_or": [{"in_use": "count", "hours": "number"}]},
-    "licences_for_use": {"null_or": {"p90": "count", "p95": "count", "p99": "count"}},
-    "hours_at_capacity": "number|null", "denials_at_capacity": "count|null",
-    "denials_below_capacity": "count|null",
-    "days?": [{"from": "date", "peak_in_use": ["count"], "licence_hours": ["number"],
-               "denials": ["count"], "issued": ["count"], "queued": ["count"]}],
+    "peak_in_use?": "count", "peak_at?": "second|null", "licence_hours?": "number",
+    "denials?": "count", "issued?": "count", "queued?": "count",
+    "average_in_use?": "number|null", "hours_in_use?": "number|null",
+    "licence_levels?": {"null_or": [{"in_use": "count", "hours": "number"}]},
+    "licences_for_use?": {"null_or": {"p90": "count", "p95": "count", "p99": "count"}},
+    "hours_at_capacity?": "number|null", "denials_at_capacity?": "count|null",
+    "denials_below_capacity?": "count|null",
+    "days?": [{"from": "date", "peak_in_use": ["integer"], "licence_hours": ["number"],
+               "denials": ["integer"], "issued": ["integer"], "queued": ["integer"]}],
     "hours?": [{"from": "hour", "peak_in_use": ["integer"]}],
     "users?": [{"user": "text", "licence_hours": "number", "denials": "count", "issued": "count"}]}]
 })";
@@ -245,9 +245,28 @@ void expect_shape(const json& shape, const json& value, const std::string& where
   }
 }
 
+// A pool of one key names its key and capacity only (its figures are the
+// key's); a pool of several keys has every figure.
+void expect_pool_fields(const json& pools) {
+  static const json kShape = json::parse(kReportShape);
+  const json& pool_shape = kShape["pools"][0];
+  for (std::size_t i = 0; i < pools.size(); ++i) {
+    const std::string where = "report.pools[" + std::to_string(i) + "]";
+    if (pools[i]["keys"].size() == 1) {
+      EXPECT_EQ(pools[i].size(), 4u) << where << " of one key has figures: " << pools[i].dump();
+      continue;
+    }
+    for (const auto& [shape_key, inner] : pool_shape.items()) {
+      EXPECT_TRUE(pools[i].contains(shape_key.substr(0, shape_key.find('?'))))
+          << where << "." << shape_key << " is missing";
+    }
+  }
+}
+
 void expect_report_shape(const json& report) {
   static const json kShape = json::parse(kReportShape);
   expect_shape(kShape, report, "report");
+  if (report.contains("pools") && report["pools"].is_array()) expect_pool_fields(report["pools"]);
 }
 
 // The report on standard output, parsed, or a failure.

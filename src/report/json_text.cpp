@@ -1,0 +1,129 @@
+#include "report/json_text.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "figures/stamp_time.h"
+
+namespace kdk {
+
+void JsonText::write(std::string_view text) {
+  make_room(text.size());
+  put_bytes(text.data(), text.size());
+}
+
+void JsonText::grow(std::size_t bytes) {
+  const std::size_t used = size();
+  const std::size_t capacity = std::max(2 * (used + bytes), std::size_t{4096});
+  auto grown = std::make_unique_for_overwrite<char[]>(capacity);
+  if (used > 0) std::memcpy(grown.get(), text_.get(), used);
+  text_ = std::move(grown);
+  at_ = text_.get() + used;
+  end_ = text_.get() + capacity;
+}
+
+void JsonText::put_bytes(const char* bytes, std::size_t count) {
+  if (count > 0) std::memcpy(at_, bytes, count);
+  at_ += count;
+}
+
+void JsonText::put_count(std::uint64_t value) {
+  at_ = std::to_chars(at_, at_ + kLongestNumber, value).ptr;
+}
+
+void JsonText::put_integer(std::int64_t value) {
+  at_ = std::to_chars(at_, at_ + kLongestNumber, value).ptr;
+}
+
+void JsonText::put_double(double value) {
+  if (!std::isfinite(value)) {
+    put("null");
+    return;
+  }
+  // As nlohmann::json writes a double, so that every writer of the report
+  // agrees on each figure's text.
+  at_ = nlohmann::detail::to_chars(at_, at_ + kLongestNumber, value);
+}
+
+void JsonText::put_two_decimals(double value) {
+  if (!std::isfinite(value) || std::fabs(value) >= 1e15) {
+    // Never for a share or minutes of a real log; printf's form all the same.
+    char text[400];
+    const int length = std::snprintf(text, sizeof text, "%.2f", value);
+    make_room(static_cast<std::size_t>(length));
+    put_bytes(text, static_cast<std::size_t>(length));
+    return;
+  }
+  at_ = std::to_chars(at_, at_ + kLongestNumber, value, std::chars_format::fixed, 2).ptr;
+}
+
+void JsonText::put_date(std::int64_t day) {
+  if (day != last_day_ || last_date_size_ == 0) {
+    const std::string date = iso_date(day);
+    last_date_size_ = std::min(date.size(), sizeof last_date_);
+    std::memcpy(last_date_, date.data(), last_date_size_);
+    last_day_ = day;
+  }
+  put_bytes(last_date_, last_date_size_);
+}
+
+void JsonText::put_second(std::int64_t seconds) {
+  const std::int64_t day = seconds >= 0 ? seconds / kSecondsPerDay
+                                        : -((-seconds - 1) / kSecondsPerDay) - 1;
+  const auto second_of_day = static_cast<int>(seconds - day * kSecondsPerDay);
+  put_date(day);
+  put("T");
+  put_two_digits(second_of_day / 3600);
+  put(":");
+  put_two_digits(second_of_day / 60 % 60);
+  put(":");
+  put_two_digits(second_of_day % 60);
+}
+
+void JsonText::add_string(std::string_view text) {
+  // Most keys and names are plain printable ASCII: quoted as they are.
+  const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
+    return c >= 0x20 && c < 0x7f && c != '"' && c != '\\';
+  });
+  if (!plain) {
+    write(json_string(text));
+    return;
+  }
+  make_room(text.size() + 2);
+  put("\"");
+  put_bytes(text.data(), text.size());
+  put("\"");
+}
+
+void JsonText::add_second(const std::optional<std::int64_t>& seconds) {
+  make_room(2 + kLongestNumber + 9);
+  if (!seconds) {
+    put("null");
+    return;
+  }
+  put("\"");
+  put_second(*seconds);
+  put("\"");
+}
+
+std::string json_string(std::string_view text) {
+  const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
+    return c >= 0x20 && c < 0x7f && c != '"' && c != '\\';
+  });
+  if (plain) {
+    std::string out;
+    out.reserve(text.size() + 2);
+    out += '"';
+    out += text;
+    out += '"';
+    return out;
+  }
+  return nlohmann::json(std::string(text))
+      .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+}  // namespace kdk

@@ -1,0 +1,75 @@
+// A JSON text built in one growing buffer, for writers of large reports: its
+// long arrays are millions of short items, each written by plain stores after
+// one check for room, and no value passes through a string of its own.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "base/output.h"
+
+namespace kdk {
+
+class JsonText final : public Output {
+ public:
+  // The most one number or date takes: 20 digits of a count, the longest
+  // double, a date of a 20-digit year.
+  static constexpr std::size_t kLongestNumber = 32;
+
+  // Any text, with room made for it.
+  void write(std::string_view text) override;
+  // Room for `bytes` more; the puts that follow must not pass it.
+  void make_room(std::size_t bytes) {
+    if (static_cast<std::size_t>(end_ - at_) < bytes) grow(bytes);
+  }
+
+  // The puts write without checking for room: at most the literal's length,
+  // or kLongestNumber for a number or date.
+  template <std::size_t N>
+  void put(const char (&literal)[N]) {
+    put_bytes(literal, N - 1);
+  }
+  void put_count(std::uint64_t value);
+  void put_integer(std::int64_t value);
+  // The shortest text that reads back as the same double (a whole number as
+  // "24.0"); null when it is not finite.
+  void put_double(double value);
+  // Fixed, two decimals, rounded as printf's "%.2f".
+  void put_two_decimals(double value);
+  void put_two_digits(int value) {
+    *at_++ = static_cast<char>('0' + value / 10);
+    *at_++ = static_cast<char>('0' + value % 10);
+  }
+  // "YYYY-MM-DD" of a day number, and "YYYY-MM-DDTHH:MM:SS" of a second.
+  void put_date(std::int64_t day);
+  void put_second(std::int64_t seconds);
+
+  // The value forms that make their own room.
+  // A JSON string; bytes that are not valid UTF-8 as U+FFFD.
+  void add_string(std::string_view text);
+  // A quoted second, or null.
+  void add_second(const std::optional<std::int64_t>& seconds);
+
+  std::size_t size() const { return static_cast<std::size_t>(at_ - text_.get()); }
+  std::string_view view() const { return {text_.get(), size()}; }
+
+ private:
+  void grow(std::size_t bytes);
+  void put_bytes(const char* bytes, std::size_t count);
+
+  std::unique_ptr<char[]> text_;
+  char* at_ = nullptr;
+  char* end_ = nullptr;
+  // The last date written, as days and hours come in order.
+  std::int64_t last_day_ = 0;
+  char last_date_[JsonText::kLongestNumber] = {};
+  std::size_t last_date_size_ = 0;
+};
+
+// A text as a JSON string, invalid UTF-8 bytes as U+FFFD.
+std::string json_string(std::string_view text);
+
+}  // namespace kdk
