@@ -354,6 +354,8 @@ std::vector<LicencePool> licence_pools(const std::vector<std::unique_ptr<Feature
   // Per pool: the latest stamp of the key its capacity comes from (-1: a key
   // without a timed record).
   std::vector<std::int64_t> capacity_stamps;
+  pools.reserve(features.size());  // most keys are a pool of their own
+  capacity_stamps.reserve(features.size());
   for (const std::unique_ptr<FeatureUsage>& feature : features) {
     bool added = false;
     const std::string pool_key = feature->name + " v" + feature->version;

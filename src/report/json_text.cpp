@@ -16,7 +16,12 @@ void JsonText::write(std::string_view text) {
   put_bytes(text.data(), text.size());
 }
 
-void JsonText::grow(std::size_t bytes) {
+void JsonText::spill_or_grow(std::size_t bytes) {
+  if (spill_ != nullptr && size() > 0) {
+    spill_->write(view());
+    at_ = text_.get();
+    if (static_cast<std::size_t>(end_ - at_) >= bytes) return;
+  }
   const std::size_t used = size();
   const std::size_t capacity = std::max(2 * (used + bytes), std::size_t{4096});
   auto grown = std::make_unique_for_overwrite<char[]>(capacity);

@@ -19,11 +19,17 @@ class JsonText final : public Output {
   // double, a date of a 20-digit year.
   static constexpr std::size_t kLongestNumber = 32;
 
+  // A text held whole until view() is read.
+  JsonText() = default;
+  // A text written on to `out` whenever its buffer fills: view() then holds
+  // what was written since, which the caller writes on last.
+  explicit JsonText(Output& out) : spill_(&out) {}
+
   // Any text, with room made for it.
   void write(std::string_view text) override;
   // Room for `bytes` more; the puts that follow must not pass it.
   void make_room(std::size_t bytes) {
-    if (static_cast<std::size_t>(end_ - at_) < bytes) grow(bytes);
+    if (static_cast<std::size_t>(end_ - at_) < bytes) spill_or_grow(bytes);
   }
 
   // The puts write without checking for room: at most the literal's length,
@@ -57,9 +63,10 @@ class JsonText final : public Output {
   std::string_view view() const { return {text_.get(), size()}; }
 
  private:
-  void grow(std::size_t bytes);
+  void spill_or_grow(std::size_t bytes);
   void put_bytes(const char* bytes, std::size_t count);
 
+  Output* spill_ = nullptr;
   std::unique_ptr<char[]> text_;
   char* at_ = nullptr;
   char* end_ = nullptr;

@@ -1,6 +1,7 @@
 #include "report/report_json.h"
 
 #include <algorithm>
+#include <future>
 #include <type_traits>
 
 #include "base/ordered_work.h"
@@ -546,7 +547,7 @@ void write_report_heading_fields(Output& out, std::string_view tool_version,
                                  const ReportSelection& selection,
                                  const std::vector<LogUsage>& logs, const LogListLimits& limits,
                                  const std::vector<SkippedFile>& skipped) {
-  JsonText text;
+  JsonText text(out);  // a log of many sessions lists them all
   JsonWriter json(text);
   json.field("tool", "\"kdk-report\"", true);
   json.string("version", tool_version);
@@ -603,13 +604,20 @@ void write_report_json(Output& out, std::string_view tool_version, const ReportS
   const std::optional<ReportPeriod> period = report_period(logs);
   const std::vector<std::size_t> group_starts = group_starts_of(
       features.size(), [&](std::size_t i) { return features[i]->timeline.interval_count(); });
+  // The pools are put together while the features are written: that reads
+  // only the keys' names, capacities, counts and users, none of which a
+  // feature's figures change.
+  std::future<std::vector<LicencePool>> pools_made =
+      std::async(worker_threads > 0 ? std::launch::async : std::launch::deferred,
+                 [&features] { return licence_pools(features); });
   write_in_groups(out, group_starts, worker_threads, [&](JsonText& text, std::size_t i) {
     append_feature_json(text, *features[i], period);
   });
-  // Every feature is written before the pools are worked out: a pool sorts
-  // its keys' intervals as a feature does, and no two threads share a key.
+  // Every feature is written before the pools' figures are worked out: a
+  // pool sorts its keys' intervals as a feature does, and no two threads
+  // share a key.
   out.write("],\"pools\":[");
-  const std::vector<LicencePool> pools = licence_pools(features);
+  const std::vector<LicencePool> pools = pools_made.get();
   // A pool of one key writes only its heading: small, so grouped as well.
   const std::vector<std::size_t> pool_groups = group_starts_of(pools.size(), [&](std::size_t i) {
     if (pools[i].keys.size() == 1) return std::uint64_t{1};

@@ -1,0 +1,86 @@
+#include "report/json_text.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace kdk {
+namespace {
+
+std::string written(void (*put)(JsonText&)) {
+  JsonText text;
+  text.make_room(JsonText::kLongestNumber);
+  put(text);
+  return std::string(text.view());
+}
+
+// Every writer of a report must agree with nlohmann::json on a figure's text,
+// and the summary's figures with printf's "%.2f".
+TEST(JsonTextTest, NumbersAsTheOtherWritersWriteThem) {
+  const double values[] = {0.0,     -0.0,    24.0,   0.5,      1.0 / 3600, 215.2613888888889,
+                           1e15,    1e16,    1e-5,   0.0001,   123456789012.25,
+                           -2.5,    1e300,   5e-324, 12915.675, 0.125, 2.675, 1e15 - 0.5};
+  for (const double value : values) {
+    JsonText text;
+    text.make_room(JsonText::kLongestNumber);
+    text.put_double(value);
+    EXPECT_EQ(text.view(), nlohmann::json(value).dump()) << value;
+
+    JsonText decimals;
+    decimals.make_room(JsonText::kLongestNumber);
+    decimals.put_two_decimals(value);
+    char expected[400];
+    std::snprintf(expected, sizeof expected, "%.2f", value);
+    EXPECT_EQ(decimals.view(), expected) << value;
+  }
+  EXPECT_EQ(written([](JsonText& t) { t.put_double(std::numeric_limits<double>::infinity()); }),
+            "null");
+  EXPECT_EQ(written([](JsonText& t) { t.put_count(18446744073709551615u); }),
+            "18446744073709551615");
+  EXPECT_EQ(written([](JsonText& t) { t.put_integer(-9223372036854775807 - 1); }),
+            "-9223372036854775808");
+}
+
+TEST(JsonTextTest, DatesSecondsAndStrings) {
+  // Day 737059 is 2019-01-01; the text keeps the last date and must not
+  // reuse it for another day.
+  JsonText text;
+  text.add_second(737059LL * 86400 + 3 * 3600 + 4 * 60 + 5);
+  text.write(" ");
+  text.add_second(737060LL * 86400 + 86399);
+  text.write(" ");
+  text.add_second(std::nullopt);
+  text.write(" ");
+  text.add_string("plain key v1.0");
+  text.write(" ");
+  text.add_string("quote\" back\\ bad\xff end");
+  EXPECT_EQ(text.view(),
+            "\"2019-01-01T03:04:05\" \"2019-01-02T23:59:59\" null \"plain key v1.0\" "
+            "\"quote\\\" back\\\\ bad\xEF\xBF\xBD end\"");
+}
+
+// A text with an output writes through to it whenever its buffer fills, so
+// that a heading of a million sessions never sits in memory whole; the bytes
+// are those of a text held whole.
+TEST(JsonTextTest, SpilledTextIsTheWholeText) {
+  StringOutput out;
+  JsonText spilled(out);
+  JsonText whole;
+  for (int i = 0; i < 20000; ++i) {
+    for (JsonText* text : {&spilled, &whole}) {
+      text->write(",{\"number\":");
+      text->make_room(JsonText::kLongestNumber);
+      text->put_count(static_cast<std::uint64_t>(i));
+      text->write("}");
+    }
+  }
+  EXPECT_LT(spilled.size(), 8192u);
+  out.write(spilled.view());
+  EXPECT_EQ(out.text(), whole.view());
+}
+
+}  // namespace
+}  // namespace kdk
