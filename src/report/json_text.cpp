@@ -68,9 +68,26 @@ void JsonText::put_two_decimals(double value) {
 
 void JsonText::put_date(std::int64_t day) {
   if (day != last_day_ || last_date_size_ == 0) {
-    const std::string date = iso_date(day);
-    last_date_size_ = std::min(date.size(), sizeof last_date_);
-    std::memcpy(last_date_, date.data(), last_date_size_);
+    const CivilDate date = civil_date_of(day);
+    if (date.year >= 0 && date.year <= 9999) {
+      const auto year = static_cast<int>(date.year);
+      char* at = last_date_;
+      *at++ = static_cast<char>('0' + year / 1000);
+      *at++ = static_cast<char>('0' + year / 100 % 10);
+      *at++ = static_cast<char>('0' + year / 10 % 10);
+      *at++ = static_cast<char>('0' + year % 10);
+      *at++ = '-';
+      *at++ = static_cast<char>('0' + date.month / 10);
+      *at++ = static_cast<char>('0' + date.month % 10);
+      *at++ = '-';
+      *at++ = static_cast<char>('0' + date.day / 10);
+      *at++ = static_cast<char>('0' + date.day % 10);
+      last_date_size_ = static_cast<std::size_t>(at - last_date_);
+    } else {  // never from a stamp; written as iso_date writes it
+      const std::string date_text = iso_date(day);
+      last_date_size_ = std::min(date_text.size(), sizeof last_date_);
+      std::memcpy(last_date_, date_text.data(), last_date_size_);
+    }
     last_day_ = day;
   }
   put_bytes(last_date_, last_date_size_);

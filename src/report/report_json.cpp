@@ -350,21 +350,21 @@ void write_days(JsonText& text, const std::vector<DailyUsage>& days) {
     text.put("{\"from\":\"");
     text.put_date(days[first].day);
     text.put("\"");
-    const auto figure = [&]<typename Value>(std::string_view name, Value (*value_of)(const DailyUsage&)) {
+    const auto figure = [&](std::string_view name, auto value_of) {
       text.write(",\"");
       text.write(name);
       text.write("\":[");
       {
-        RepeatedItems<Value> items(text);
+        RepeatedItems<decltype(value_of(days[first]))> items(text);
         for (std::size_t i = first; i < end; ++i) items.add(value_of(days[i]));
       }
       text.write("]");
     };
-    figure("peak_in_use", +[](const DailyUsage& day) { return day.peak_in_use; });
-    figure("licence_hours", +[](const DailyUsage& day) { return day.licence_hours(); });
-    figure("denials", +[](const DailyUsage& day) { return std::uint64_t{day.denials}; });
-    figure("issued", +[](const DailyUsage& day) { return std::uint64_t{day.issued}; });
-    figure("queued", +[](const DailyUsage& day) { return std::uint64_t{day.queued}; });
+    figure("peak_in_use", [](const DailyUsage& day) { return day.peak_in_use; });
+    figure("licence_hours", [](const DailyUsage& day) { return day.licence_hours(); });
+    figure("denials", [](const DailyUsage& day) { return std::uint64_t{day.denials}; });
+    figure("issued", [](const DailyUsage& day) { return std::uint64_t{day.issued}; });
+    figure("queued", [](const DailyUsage& day) { return std::uint64_t{day.queued}; });
     text.write("}");
     first = end;
   }

@@ -1,5 +1,7 @@
 #include "report/json_text.h"
 
+#include "figures/stamp_time.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -52,13 +54,15 @@ TEST(JsonTextTest, DatesSecondsAndStrings) {
   text.write(" ");
   text.add_second(737060LL * 86400 + 86399);
   text.write(" ");
+  text.add_second(-1);  // before 0001-01-01, as iso_second writes it
+  text.write(" ");
   text.add_second(std::nullopt);
   text.write(" ");
   text.add_string("plain key v1.0");
   text.write(" ");
   text.add_string("quote\" back\\ bad\xff end");
   EXPECT_EQ(text.view(),
-            "\"2019-01-01T03:04:05\" \"2019-01-02T23:59:59\" null \"plain key v1.0\" "
+            "\"2019-01-01T03:04:05\" \"2019-01-02T23:59:59\" \"" + iso_second(-1) + "\" null \"plain key v1.0\" "
             "\"quote\\\" back\\\\ bad\xEF\xBF\xBD end\"");
 }
 
