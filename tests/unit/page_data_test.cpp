@@ -190,11 +190,11 @@ TEST(PageUserPlaces, TopTenByHoursAndByDenialsInListOrder) {
   EXPECT_EQ(page_user_places(tied), (std::vector<std::size_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
 }
 
-TEST(PageFeaturePlaces, ShortOfLicencesFirstThenTheMostLicenceHours) {
+TEST(PagePoolPlaces, ShortOfLicencesFirstThenTheMostLicenceHours) {
   // 1,200 features: 0..699 with denials (feature i has 1 + i / 10), three of
   // them with denials at capacity and two at capacity without any; 700..1199
   // without denials, licence hours rising with their place.
-  std::vector<PageFeatureWeight> features(1200);
+  std::vector<PagePoolWeight> features(1200);
   for (std::size_t i = 0; i < 700; ++i) features[i].denials = 1 + i / 10;
   features[5].denials_at_capacity = 1;  // few denials, but at capacity
   features[6].denials_at_capacity = 3;
@@ -203,7 +203,7 @@ TEST(PageFeaturePlaces, ShortOfLicencesFirstThenTheMostLicenceHours) {
   features[9].seconds_at_capacity = 7200;
   for (std::size_t i = 700; i < 1200; ++i) features[i].licence_hours = static_cast<double>(i);
 
-  const std::vector<std::size_t> places = page_feature_places(features);
+  const std::vector<std::size_t> places = page_pool_places(features);
   ASSERT_EQ(places.size(), kPageFeaturesInFull);
   EXPECT_TRUE(std::is_sorted(places.begin(), places.end()));
   const auto kept = [&](std::size_t i) {
@@ -222,8 +222,39 @@ TEST(PageFeaturePlaces, ShortOfLicencesFirstThenTheMostLicenceHours) {
   EXPECT_TRUE(kept(1199));
 
   // A page that fits keeps every feature, in order.
-  const std::vector<PageFeatureWeight> few(3);
-  EXPECT_EQ(page_feature_places(few), (std::vector<std::size_t>{0, 1, 2}));
+  const std::vector<PagePoolWeight> few(3);
+  EXPECT_EQ(page_pool_places(few), (std::vector<std::size_t>{0, 1, 2}));
+}
+
+TEST(PagePoolPlaces, APoolTakesAPlacePerKeyAndComesWhole) {
+  // 1,150 keys: pools 0..99 of three keys with denials (pool i has 1 + i),
+  // pool 100 of 250 keys at capacity, pools 101..700 of one key without
+  // denials, licence hours rising with their place.
+  std::vector<PagePoolWeight> pools(701);
+  for (std::size_t i = 0; i < 100; ++i) pools[i] = {3, 0.0, 0, 0, 1 + i};
+  pools[100] = {250, 0.0, 2, 0, 2};
+  for (std::size_t i = 101; i < 701; ++i) pools[i].licence_hours = static_cast<double>(i);
+
+  const std::vector<std::size_t> places = page_pool_places(pools);
+  std::size_t keys = 0;
+  for (const std::size_t place : places) keys += pools[place].keys;
+  EXPECT_EQ(keys, kPageFeaturesInFull);
+  const auto kept = [&](std::size_t i) {
+    return std::binary_search(places.begin(), places.end(), i);
+  };
+  // The short half: the pool at capacity, then pools of three by denials
+  // while they fit (83 of them: 99 down to 17; the one place left fits none).
+  EXPECT_TRUE(kept(100));
+  EXPECT_TRUE(kept(17));
+  EXPECT_FALSE(kept(16));
+  // The 501 places left go to the most licence hours: 200..700.
+  EXPECT_TRUE(kept(200));
+  EXPECT_FALSE(kept(199));
+
+  // A pool with more keys than the page carries is passed over whole.
+  const std::vector<PagePoolWeight> huge{{kPageFeaturesInFull + 1, 100.0, 0, 0, 0},
+                                         {1, 1.0, 0, 0, 0}};
+  EXPECT_EQ(page_pool_places(huge), (std::vector<std::size_t>{1}));
 }
 
 }  // namespace
