@@ -290,6 +290,14 @@ async function checkPoolRows(name, page, report, json) {
   if (keyRows.length) {
     check(name + ': ' + keyRows.length + ' key rows show the key and its summary figures as ' + (json ? 'the JSON report' : 'the page data') + ' has them',
       wrong.length === 0, JSON.stringify(wrong.slice(0, 2)));
+    // The row of a pool of several keys opens that pool's sizing under the
+    // answer (the page sizes the first 500 such pools).
+    const first = pools.find((pool) => pool.keys.length > 1);
+    const label = textOf(first.figures.name) + ' ' + textOf(first.figures.version);
+    await page.locator('#features-table tr.pool-of-keys').first().click();
+    const opened = await page.evaluate(() =>
+      Array.from(document.querySelectorAll('details.pool-sizing[open] summary .feature-name'), (e) => e.textContent));
+    check(name + ': the row of pool ' + label + ' opens its sizing', opened.includes(label), JSON.stringify(opened));
   }
 }
 
