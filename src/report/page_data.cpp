@@ -323,14 +323,16 @@ void write_report_page_data(Output& out, std::string_view tool_version,
         pool.keys.size(), pool.denials));
   }
   const std::vector<std::size_t> shown_pools = page_pool_places(pool_weights);
-  // The carried keys in report order, and each one's place on the page.
-  std::vector<std::size_t> page_place(all.size(), all.size());
+  // The carried keys in report order (`shown`), and each one's place among
+  // them (`page_place`).
+  std::vector<bool> carried(all.size(), false);
   for (const std::size_t pool : shown_pools) {
-    for (const FeatureUsage* key : pools[pool].keys) page_place[place_of.at(key)] = 0;
+    for (const FeatureUsage* key : pools[pool].keys) carried[place_of.at(key)] = true;
   }
   std::vector<std::size_t> shown;
+  std::vector<std::size_t> page_place(all.size(), 0);
   for (std::size_t i = 0; i < all.size(); ++i) {
-    if (page_place[i] == all.size()) continue;
+    if (!carried[i]) continue;
     page_place[i] = shown.size();
     shown.push_back(i);
   }
