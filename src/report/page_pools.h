@@ -44,7 +44,6 @@ std::vector<std::size_t> page_pool_places(std::span<const PagePoolWeight> pools)
 // denials_at_capacity, denials, issued, queued. A pool of one key shows its
 // key's figures.
 void write_page_table_pool(Output& out, const LicencePool& pool,
-                           std::span<const std::size_t> key_places,
-                           const TimelineFigures* figures);
+                           std::span<const std::size_t> key_places, const TimelineFigures* figures);
 
 }  // namespace kdk

@@ -160,8 +160,9 @@ void print_report_table(Output& out, const std::vector<LogUsage>& logs, UsageRep
   }
   if (keys_shown) {
     out.write(
-        "A key's row: its kdk-usage summary figures. QGrant %: queued requests granted; Min, Avg, "
-        "Max use:\nthe shortest, average and longest use in minutes; Cap issued: capacity issued.\n");
+        "A key's row: its kdk-usage summary figures. QGrant %: queued requests granted; "
+        "Min, Avg, Max use:\nthe shortest, average and longest use in minutes; "
+        "Cap issued: capacity issued.\n");
   }
   if (report.features().empty()) out.write("(no matching records)\n");
   out.write("\n");

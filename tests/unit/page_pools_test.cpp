@@ -108,10 +108,11 @@ TEST(PageTablePool, KeysAloneOrWithThePoolsFigures) {
   figures.licence_weight_seconds.add(5400);
   StringOutput undated;
   write_page_table_pool(undated, pools[0], std::vector<std::size_t>{0, 1}, &figures);
-  EXPECT_EQ(undated.text(),
-            R"({"keys":[0,1],"capacity":4,"peak_in_use":3,"peak_at":"2019-03-04T00:30:00",)"
-            R"("licence_hours":1.5,"average_in_use":null,"licences_for_use":null,)"
-            R"("hours_at_capacity":null,"denials_at_capacity":null,"denials":2,"issued":3,"queued":0})");
+  EXPECT_EQ(
+      undated.text(),
+      R"({"keys":[0,1],"capacity":4,"peak_in_use":3,"peak_at":"2019-03-04T00:30:00",)"
+      R"("licence_hours":1.5,"average_in_use":null,"licences_for_use":null,)"
+      R"("hours_at_capacity":null,"denials_at_capacity":null,"denials":2,"issued":3,"queued":0})");
 
   SizingFigures sizing;
   sizing.period_seconds = 86400;
