@@ -4,6 +4,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <unordered_map>
 
 #include "figures/stamp_time.h"
 
@@ -112,6 +113,16 @@ class ChunkWriter {
 };
 
 std::string number(double value) { return nlohmann::json(value).dump(); }
+
+PagePoolWeight page_weight(const TimelineFigures& figures, std::size_t keys,
+                           std::uint64_t denials) {
+  PagePoolWeight weight{keys, figures.licence_hours(), 0, 0, denials};
+  if (figures.sizing) {
+    weight.denials_at_capacity = figures.sizing->denials_at_capacity.value_or(0);
+    weight.seconds_at_capacity = figures.sizing->seconds_at_capacity.value_or(0);
+  }
+  return weight;
+}
 
 // The users the report lists (see write_report_json), in its order, cut to
 // those the page shows.
@@ -276,48 +287,6 @@ std::vector<std::size_t> page_user_places(std::span<const UserFigures> users) {
   return places;
 }
 
-std::vector<std::size_t> page_feature_places(std::span<const PageFeatureWeight> features) {
-  std::vector<std::size_t> places(features.size());
-  for (std::size_t i = 0; i < places.size(); ++i) places[i] = i;
-  if (features.size() <= kPageFeaturesInFull) return places;
-  std::vector<bool> shown(features.size(), false);
-  const auto mark_top = [&](std::size_t count, auto more) {
-    std::vector<std::size_t> order = places;
-    std::stable_sort(order.begin(), order.end(), more);
-    for (std::size_t i = 0, marked = 0; i < order.size() && marked < count; ++i) {
-      if (!shown[order[i]]) {
-        shown[order[i]] = true;
-        ++marked;
-      }
-    }
-  };
-  const auto short_of_licences = [](const PageFeatureWeight& f) {
-    return f.denials_at_capacity > 0 || f.seconds_at_capacity > 0 || f.denials > 0;
-  };
-  const std::size_t short_ones = static_cast<std::size_t>(
-      std::count_if(features.begin(), features.end(), short_of_licences));
-  const std::size_t first_places = std::min(short_ones, kPageFeaturesInFull / 2);
-  mark_top(first_places, [&](std::size_t a, std::size_t b) {
-    const PageFeatureWeight& x = features[a];
-    const PageFeatureWeight& y = features[b];
-    if (x.denials_at_capacity != y.denials_at_capacity) {
-      return x.denials_at_capacity > y.denials_at_capacity;
-    }
-    if (x.seconds_at_capacity != y.seconds_at_capacity) {
-      return x.seconds_at_capacity > y.seconds_at_capacity;
-    }
-    return x.denials > y.denials;
-  });
-  mark_top(kPageFeaturesInFull - first_places, [&](std::size_t a, std::size_t b) {
-    return features[a].licence_hours > features[b].licence_hours;
-  });
-  std::vector<std::size_t> kept;
-  for (std::size_t i = 0; i < shown.size(); ++i) {
-    if (shown[i]) kept.push_back(i);
-  }
-  return kept;
-}
-
 void write_report_page_data(Output& out, std::string_view tool_version,
                             const ReportSelection& selection, const std::vector<LogUsage>& logs,
                             UsageReport& report, std::size_t point_budget,
@@ -330,20 +299,43 @@ void write_report_page_data(Output& out, std::string_view tool_version,
   const std::optional<ReportPeriod> period = report_period(logs);
   std::vector<FeatureUsage*> all;
   std::vector<std::size_t> needs;
-  std::vector<PageFeatureWeight> weights;
+  std::vector<PagePoolWeight> key_weights;
+  std::unordered_map<const FeatureUsage*, std::size_t> place_of;
   for (const auto& feature : report.features()) {
     const TimelineFigures figures = feature->timeline.figures(
         UsageTimeline::Detail::kAll, sizing_question(period, feature->capacity));
+    place_of.emplace(feature.get(), all.size());
     all.push_back(feature.get());
     needs.push_back(lossless_points(figures));
-    PageFeatureWeight weight{figures.licence_hours(), 0, 0, feature->denials};
-    if (figures.sizing) {
-      weight.denials_at_capacity = figures.sizing->denials_at_capacity.value_or(0);
-      weight.seconds_at_capacity = figures.sizing->seconds_at_capacity.value_or(0);
-    }
-    weights.push_back(weight);
+    key_weights.push_back(page_weight(figures, 1, feature->denials));
   }
-  const std::vector<std::size_t> shown = page_feature_places(weights);
+  // The page carries whole pools: a pool of one key weighs as its key.
+  const std::vector<LicencePool> pools = licence_pools(report.features());
+  std::vector<PagePoolWeight> pool_weights;
+  pool_weights.reserve(pools.size());
+  for (const LicencePool& pool : pools) {
+    if (pool.keys.size() == 1) {
+      pool_weights.push_back(key_weights[place_of.at(pool.keys.front())]);
+      continue;
+    }
+    pool_weights.push_back(page_weight(
+        pool.figures(UsageTimeline::Detail::kTotals, sizing_question(period, pool.capacity)),
+        pool.keys.size(), pool.denials));
+  }
+  const std::vector<std::size_t> shown_pools = page_pool_places(pool_weights);
+  // The carried keys in report order (`shown`), and each one's place among
+  // them (`page_place`).
+  std::vector<bool> carried(all.size(), false);
+  for (const std::size_t pool : shown_pools) {
+    for (const FeatureUsage* key : pools[pool].keys) carried[place_of.at(key)] = true;
+  }
+  std::vector<std::size_t> shown;
+  std::vector<std::size_t> page_place(all.size(), 0);
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (!carried[i]) continue;
+    page_place[i] = shown.size();
+    shown.push_back(i);
+  }
   std::vector<std::size_t> shown_needs;
   for (const std::size_t place : shown) shown_needs.push_back(needs[place]);
   const std::vector<std::size_t> shares = point_shares(shown_needs, point_budget);
@@ -362,12 +354,28 @@ void write_report_page_data(Output& out, std::string_view tool_version,
     write_page_users(out, feature);
     out.write("}");
   }
+  // The features table's rows: each carried pool with its keys' places, and
+  // a pool of several keys with its own figures (worked out again, as the
+  // features' are).
+  out.write("],\"table_pools\":[");
+  for (std::size_t i = 0; i < shown_pools.size(); ++i) {
+    const LicencePool& pool = pools[shown_pools[i]];
+    if (i > 0) out.write(",");
+    std::vector<std::size_t> key_places;
+    for (const FeatureUsage* key : pool.keys) key_places.push_back(page_place[place_of.at(key)]);
+    if (pool.keys.size() == 1) {
+      write_page_table_pool(out, pool, key_places, nullptr);
+      continue;
+    }
+    const TimelineFigures figures =
+        pool.figures(UsageTimeline::Detail::kTotals, sizing_question(period, pool.capacity));
+    write_page_table_pool(out, pool, key_places, &figures);
+  }
   // The pools the answer at the top names, with their totals and sizing
   // figures: those with a capacity whose use stayed far below it or that were
   // at capacity with denials there, at most kAnswerPools of each. The count
   // of pools with a capacity tells the page whether capacity is recorded.
   out.write("],\"pools\":[");
-  const std::vector<LicencePool> pools = licence_pools(report.features());
   std::size_t with_capacity = 0, idle = 0, short_of_licences = 0, written = 0;
   for (const LicencePool& pool : pools) {
     if (pool.capacity.kind != Capacity::Kind::kNumber || pool.capacity.number <= 0) continue;

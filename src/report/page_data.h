@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/output.h"
+#include "report/page_pools.h"
 #include "report/report_json.h"
 #include "figures/usage_timeline.h"
 
@@ -27,26 +28,6 @@ inline constexpr std::size_t kLeastPointShare = 100;
 // What the page lists of each log: a log of short sessions or many damaged
 // lines would otherwise fill it (the JSON lists all).
 inline constexpr LogListLimits kPageLogLists{500, 1000};
-
-// Features the page carries in full (totals, use over time, users); past
-// this, the features that matter most for a decision: up to half the places
-// to those short of licences (the most denials at capacity, then the most
-// hours at capacity, then the most denials), the rest to the most licence
-// hours. The others are left out with their count ("features_left_out"); the
-// JSON has them all.
-inline constexpr std::size_t kPageFeaturesInFull = 1000;
-
-// What a feature's place on a crowded page is decided by.
-struct PageFeatureWeight {
-  double licence_hours = 0;
-  std::uint64_t denials_at_capacity = 0;
-  std::int64_t seconds_at_capacity = 0;
-  std::uint64_t denials = 0;
-};
-
-// The places (in order) of the features the page carries in full, given
-// each one's weight.
-std::vector<std::size_t> page_feature_places(std::span<const PageFeatureWeight> features);
 
 // One feature's use over time as the page draws it. Arrays are dense: entry
 // i stands for the start's day, hour or bucket + i; a day or hour not in
@@ -106,8 +87,11 @@ std::vector<std::size_t> page_user_places(std::span<const UserFigures> users);
 
 // Writes the page's report object: the heading and each feature's totals as
 // write_report_json does, then its timeline within its share of
-// POINT_BUDGET and its shown users. Works out each feature's figures twice,
-// one feature at a time: once for the shares, once to write.
+// POINT_BUDGET and its shown users; past kPageFeaturesInFull keys only the
+// keys of the pools page_pool_places keeps. Then the pools of the features
+// table ("table_pools", see write_page_table_pool), the pools the answer
+// names and those sized on their own. Works out each feature's figures
+// twice, one feature at a time: once for the shares, once to write.
 void write_report_page_data(Output& out, std::string_view tool_version,
                             const ReportSelection& selection, const std::vector<LogUsage>& logs,
                             UsageReport& report, std::size_t point_budget = kPagePointBudget,

@@ -6,6 +6,7 @@
 
 #include "figures/stamp_time.h"
 #include "report/console_cell.h"
+#include "report/summary.h"
 
 namespace kdk {
 namespace {
@@ -101,6 +102,31 @@ void print_row(Output& out, const std::string& label, const Capacity& capacity,
             static_cast<unsigned long long>(queued));
 }
 
+// The columns of a key's summary figures under a pool of several keys:
+// kdk-usage's summary row for the key, to two decimals as it prints them.
+constexpr const char* kKeySummaryColumns = "%s %8s %8s %10s %8s %8s %9s %9s %9s %10s\n";
+
+void print_key_summary_header(Output& out) {
+  out.print(kKeySummaryColumns, left_cell("  Key", kLabelWidth).c_str(), "Denied %", "Issued %",
+            "Tokens", "Queued %", "QGrant %", "Min use", "Avg use", "Max use", "Cap issued");
+}
+
+void print_key_summary_row(Output& out, const FeatureUsage& key) {
+  const FeatureEntry& entry = key.summary;
+  const RowFigures f = row_figures(entry);
+  std::string capacity_issued = "-";
+  if (entry.capacity_flag != 0) {
+    capacity_issued =
+        entry.capacity_issued == 4294967295u ? "infinite" : std::to_string(entry.capacity_issued);
+  }
+  out.print(kKeySummaryColumns, left_cell("  " + key.key, kLabelWidth).c_str(),
+            two_decimals(f.denied_percent).c_str(), two_decimals(f.issued_percent).c_str(),
+            std::to_string(entry.tokens_issued).c_str(), two_decimals(f.queued_percent).c_str(),
+            two_decimals(f.queue_granted_percent).c_str(), two_decimals(f.min_minutes).c_str(),
+            two_decimals(f.avg_minutes).c_str(), two_decimals(f.max_minutes).c_str(),
+            capacity_issued.c_str());
+}
+
 }  // namespace
 
 void print_report_table(Output& out, const std::vector<LogUsage>& logs, UsageReport& report,
@@ -110,6 +136,7 @@ void print_report_table(Output& out, const std::vector<LogUsage>& logs, UsageRep
             "At cap", "Queued");
   const std::optional<ReportPeriod> period = report_period(logs);
   constexpr auto kTotals = UsageTimeline::Detail::kTotals;
+  bool keys_shown = false;
   for (const LicencePool& pool : licence_pools(report.features())) {
     if (pool.keys.size() == 1) {
       const FeatureUsage& key = *pool.keys.front();
@@ -121,17 +148,21 @@ void print_report_table(Output& out, const std::vector<LogUsage>& logs, UsageRep
     print_row(out, pool.name + " v" + pool.version, pool.capacity,
               pool.figures(kTotals, sizing_question(period, pool.capacity)), pool.issued,
               pool.denials, pool.queued);
-    for (FeatureUsage* key : pool.keys) {
-      print_row(out, "  " + key->key, key->capacity,
-                key->timeline.figures(kTotals, sizing_question(period, key->capacity)),
-                key->issued, key->denials, key->queued);
-    }
+    print_key_summary_header(out);
+    for (const FeatureUsage* key : pool.keys) print_key_summary_row(out, *key);
+    keys_shown = true;
   }
   if (!report.features().empty()) {
     out.write(
         "One row per licence pool (feature and version), under a pool of several keys a row per "
         "key.\nAvg: average in use over the period; N95: licences that carry 95% of the use; Cap h: "
         "hours at capacity;\nAt cap: denials while at capacity; Peak at: to the minute.\n");
+  }
+  if (keys_shown) {
+    out.write(
+        "A key's row: its kdk-usage summary figures. QGrant %: queued requests granted; "
+        "Min, Avg, Max use:\nthe shortest, average and longest use in minutes; "
+        "Cap issued: capacity issued.\n");
   }
   if (report.features().empty()) out.write("(no matching records)\n");
   out.write("\n");
@@ -155,8 +186,8 @@ void print_report_table(Output& out, const std::vector<LogUsage>& logs, UsageRep
       std::string place;
       if (finding.line) place = "line " + std::to_string(*finding.line);
       if (finding.file_line > 0) {
-        place += (place.empty() ? "" : " ") + std::string("(file line ") +
-                 std::to_string(finding.file_line) + ")";
+        if (!place.empty()) place += ' ';
+        place.append("(file line ").append(std::to_string(finding.file_line)).append(")");
       }
       out.print("  %s%s%s\n", place.c_str(), place.empty() ? "" : ": ", finding.text.c_str());
     }

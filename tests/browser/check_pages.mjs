@@ -18,7 +18,16 @@ import { tmpdir } from 'node:os';
 import { basename, join, resolve } from 'node:path';
 import { CHROMIUM, launchBrowser, openPage } from './browser.mjs';
 import { RAW_IN_DATA, cspSource, readPageFile } from './page_file.mjs';
-import { hasDenials, hasUse, headingDifferences, timelineDifferences, totalsDifferences, usersDifferences } from './page_data_checks.mjs';
+import {
+  hasDenials,
+  hasUse,
+  headingDifferences,
+  poolDifferences,
+  tablePools,
+  timelineDifferences,
+  totalsDifferences,
+  usersDifferences,
+} from './page_data_checks.mjs';
 import {
   PAGE_TITLE,
   chartPaint,
@@ -27,6 +36,7 @@ import {
   openFeature,
   shownTexts,
   sortBy,
+  tableRows,
   traces,
   userCells,
   waitForRows,
@@ -119,6 +129,7 @@ function checkAgainstJson(name, report, json, jsonName) {
   differences('heading (tool, version, selection, period, logs) equals ' + jsonName + "'s", headingDifferences(report, json));
   differences('feature totals equal ' + jsonName + "'s", totalsDifferences(report, json));
   differences('users shown are ' + jsonName + "'s top users", usersDifferences(report, json));
+  differences('table pools are ' + jsonName + "'s pools, whole, with their figures", poolDifferences(report, json));
   const timelines = timelineDifferences(report, json);
   const count = (report.features || []).length;
   differences(
@@ -227,19 +238,87 @@ function isOrdered(values, direction) {
   return true;
 }
 
-async function checkSorting(name, page, features) {
-  const hours = (i) => (typeof features[i].licence_hours === 'number' ? features[i].licence_hours : null);
-  const names = (i) => (typeof features[i].name === 'string' ? features[i].name : null);
+// The rows the table must show, in order: each pool's row (with its
+// feature for a pool of one key), then under a pool of several keys a row
+// per key; problems in ROWS against that, as text.
+function groupingProblems(rows, pools, order) {
+  const expected = order.flatMap((index) => {
+    const keys = pools[index].keys;
+    if (keys.length === 1) return [{ pool: index, feature: keys[0], keyRow: false }];
+    return [{ pool: index, feature: null, keyRow: false }].concat(keys.map((key) => ({ pool: index, feature: key, keyRow: true })));
+  });
+  const shown = rows.map((row) => ({ pool: row.pool, feature: row.feature, keyRow: row.keyRow }));
+  if (shown.length !== expected.length) return ['rows: ' + shown.length + ' vs ' + expected.length];
+  const at = shown.findIndex((row, i) => JSON.stringify(row) !== JSON.stringify(expected[i]));
+  return at < 0 ? [] : ['row ' + at + ': ' + JSON.stringify(shown[at]) + ' vs ' + JSON.stringify(expected[at])];
+}
+
+// Pool order of ROWS: each pool where its own row stands.
+function poolOrder(rows) {
+  return rows.filter((row) => !row.keyRow).map((row) => row.pool);
+}
+
+// A key's summary figures as its row shows them: kdk-usage's two decimals.
+function summaryText(field, value) {
+  if (value === 'infinite') return 'infinite';
+  if (typeof value !== 'number') return '\u2013';
+  if (field === 'tokens_issued' || field === 'capacity_issued') return String(value);
+  return value.toFixed(2) + (field.endsWith('_percent') ? ' %' : '');
+}
+
+const SUMMARY_FIELDS = [
+  'denied_percent', 'issued_percent', 'tokens_issued', 'queued_percent', 'queue_granted_percent',
+  'duration_min_minutes', 'duration_avg_minutes', 'duration_max_minutes', 'capacity_issued',
+];
+
+// The table: a row per pool in the data's order, under a pool of several
+// keys its keys' rows with their summary figures as the JSON report has them
+// (the page's own where there is no JSON beside it).
+async function checkPoolRows(name, page, report, json) {
+  const pools = tablePools(report);
+  const rows = await tableRows(page);
+  const problems = groupingProblems(rows, pools, pools.map((_, i) => i));
+  check(name + ': a row per pool, the keys of a pool of several keys under it', problems.length === 0, problems.join(' | '));
+  const features = report.features || [];
+  const byKey = new Map(((json || report).features || []).map((feature) => [feature.key, feature]));
+  const keyRows = rows.filter((row) => row.keyRow);
+  const wrong = keyRows.filter((row) => {
+    const feature = features[row.feature] || {};
+    const summary = (byKey.get(feature.key) || {}).summary || {};
+    return row.key !== textOf(feature.key) || SUMMARY_FIELDS.some((field) => row.summary[field] !== summaryText(field, summary[field]));
+  });
+  if (keyRows.length) {
+    check(name + ': ' + keyRows.length + ' key rows show the key and its summary figures as ' + (json ? 'the JSON report' : 'the page data') + ' has them',
+      wrong.length === 0, JSON.stringify(wrong.slice(0, 2)));
+    // The row of a pool of several keys opens that pool's sizing under the
+    // answer (the page sizes the first 500 such pools).
+    const first = pools.find((pool) => pool.keys.length > 1);
+    const label = textOf(first.figures.name) + ' ' + textOf(first.figures.version);
+    await page.locator('#features-table tr.pool-of-keys').first().click();
+    const opened = await page.evaluate(() =>
+      Array.from(document.querySelectorAll('details.pool-sizing[open] summary .feature-name'), (e) => e.textContent));
+    check(name + ': the row of pool ' + label + ' opens its sizing', opened.includes(label), JSON.stringify(opened));
+  }
+}
+
+// Sorting orders the pools by their own figures and keeps each pool's keys
+// under it, in their order.
+async function checkSorting(name, page, report) {
+  const pools = tablePools(report);
+  const figure = (key, type) => (i) => (typeof pools[i].figures[key] === type ? pools[i].figures[key] : null);
   const steps = [
-    ['Licence hours', -1, hours, 'descending'],
-    ['Licence hours', 1, hours, 'ascending'],
-    ['Feature', 1, names, 'ascending'],
+    ['Licence hours', -1, figure('licence_hours', 'number'), 'descending'],
+    ['Licence hours', 1, figure('licence_hours', 'number'), 'ascending'],
+    ['Feature', 1, figure('name', 'string'), 'ascending'],
   ];
   for (const [title, direction, value, state] of steps) {
     const sorted = await sortBy(page, title);
-    const label = name + ': sorted by ' + title + ' ' + state;
-    const complete = sorted.order.length === features.length && new Set(sorted.order).size === features.length;
-    check(label, complete && isOrdered(sorted.order.map(value), direction) && sorted.sort.includes(state), sorted.order.slice(0, 20).join(','));
+    const label = name + ': sorted by ' + title + ' ' + state + ', keys under their pool';
+    const order = poolOrder(sorted.rows);
+    const complete = order.length === pools.length && new Set(order).size === pools.length;
+    const grouping = complete ? groupingProblems(sorted.rows, pools, order) : ['pools: ' + order.length];
+    check(label, grouping.length === 0 && isOrdered(order.map(value), direction) && sorted.sort.includes(state),
+      grouping.join(' | ') + ' ' + order.slice(0, 20).join(','));
   }
 }
 
@@ -394,8 +473,9 @@ async function checkPage(browsers, path, screenshots) {
   check(name + ': CSP meta present in the page', typeof left.cspMeta === 'string' && left.cspMeta.startsWith("default-src 'none'"));
   await checkTexts(name, page, file.report);
   const slowestOpen = await checkCharts(name, page, file.report);
+  await checkPoolRows(name, page, file.report, file.sibling);
   await checkSizing(name, page, file.report, file.sibling);
-  await checkSorting(name, page, features);
+  await checkSorting(name, page, file.report);
   await checkInert(name + ' after use', page);
   checkClean(name, seen, url);
   if (screenshots) {

@@ -1,6 +1,8 @@
-// Writes a log description with COUNT (default 1,000) feature keys for the
-// log writer: each key issued, held for a while and now and then denied,
-// over a few days.
+// Writes a log description with COUNT (default 1,000) features for the log
+// writer: each key issued, held for a while and now and then denied, over a
+// few days; every 25th feature also has a key of an older toolkit (no
+// capacity tokens), so the page carries pools of two keys whole past 1,000
+// keys.
 //
 //   node make_many_keys.mjs OUT [COUNT]
 import { writeFileSync } from "node:fs";
@@ -12,6 +14,9 @@ for (let i = 0; i < count; i++) {
   const capacity = (i % 7) + 2;
   lines.push(`record feature=${feature} version=1.${i % 10} user=user${i % 23} capacity=${capacity} tokens=${(i % 3) + 1} toolkit=9.6.0.0028`);
   lines.push(`record feature=${feature} version=1.${i % 10} user=user${i % 23} capacity=${capacity} tokens=${(i % 3) + 1} toolkit=9.6.0.0028 status=2 duration=${600 + (i % 50) * 97}`);
+  if (i % 25 === 0) {
+    lines.push(`record feature=${feature} version=1.${i % 10} user=user${(i + 7) % 23} tokens=1 status=2 duration=${900 + (i % 40) * 61}`);
+  }
   if (i % 9 === 0) {
     lines.push(`record feature=${feature} version=1.${i % 10} user=user${(i + 5) % 23} capacity=${capacity} toolkit=9.6.0.0028 status=1`);
   }

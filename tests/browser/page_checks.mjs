@@ -3,14 +3,38 @@
 
 export const PAGE_TITLE = 'Korvane licence usage report';
 
+// Rows of a feature key: a pool of one key's row, or a key's row under a
+// pool of several.
 export function featureRowCount(page) {
-  return page.evaluate(() => document.querySelectorAll('#features-table tbody tr').length);
+  return page.evaluate(() => document.querySelectorAll('#features-table tbody tr[data-feature]').length);
 }
 
 export function waitForRows(page, count) {
-  return page.waitForFunction((n) => document.querySelectorAll('#features-table tbody tr').length === n, count, {
+  return page.waitForFunction((n) => document.querySelectorAll('#features-table tbody tr[data-feature]').length === n, count, {
     timeout: 30000,
   });
+}
+
+// The features table's rows in order: the pool each belongs to, its
+// feature (null for the row of a pool of several keys), whether it is a
+// key's row under such a pool, and a key row's key and summary figures.
+export function tableRows(page) {
+  return page.evaluate(() =>
+    Array.from(document.querySelectorAll('#features-table tbody tr'), (row) => {
+      const keyRow = row.classList.contains('pool-key');
+      const summary = {};
+      if (keyRow) {
+        for (const figure of row.querySelectorAll('[data-summary]')) summary[figure.dataset.summary] = figure.querySelector('b').textContent;
+      }
+      return {
+        pool: row.dataset.pool === undefined ? null : Number(row.dataset.pool),
+        feature: row.dataset.feature === undefined ? null : Number(row.dataset.feature),
+        keyRow,
+        key: keyRow ? row.cells[0].textContent : null,
+        summary,
+      };
+    })
+  );
 }
 
 // The texts the page shows for the report's log texts, in report order.
@@ -19,10 +43,14 @@ export function shownTexts(page) {
     const cells = (selector, column) =>
       Array.from(document.querySelectorAll(selector), (row) => row.cells[column].textContent);
     const headings = Array.from(document.querySelectorAll('#features-table thead th'), (th) => th.textContent);
-    const byFeature = Array.from(document.querySelectorAll('#features-table tbody tr')).sort(
+    const byFeature = Array.from(document.querySelectorAll('#features-table tbody tr[data-feature]')).sort(
       (a, b) => Number(a.dataset.feature) - Number(b.dataset.feature)
     );
-    const column = (title) => byFeature.map((row) => row.cells[headings.indexOf(title)].textContent);
+    // A key under a pool of several keys shows the pool's name and version
+    // on the pool's row.
+    const poolRow = (row) =>
+      row.classList.contains('pool-key') ? document.querySelector('#features-table tr.pool-of-keys[data-pool="' + row.dataset.pool + '"]') : row;
+    const column = (title) => byFeature.map((row) => poolRow(row).cells[headings.indexOf(title)].textContent);
     const overview = {};
     const terms = document.querySelectorAll('#report-overview dt');
     for (const term of terms) overview[term.textContent] = term.nextElementSibling.textContent;
@@ -76,13 +104,14 @@ export function traces(page) {
   });
 }
 
-// Clicks the heading button of column TITLE and returns the feature order.
+// Clicks the heading button of column TITLE and returns the rows in their
+// new order (as tableRows) and each heading's aria-sort.
 export async function sortBy(page, title) {
   await page.locator('#features-table thead th button', { hasText: new RegExp('^' + title + '$') }).click();
-  return page.evaluate(() => ({
-    order: Array.from(document.querySelectorAll('#features-table tbody tr'), (row) => Number(row.dataset.feature)),
-    sort: Array.from(document.querySelectorAll('#features-table thead th'), (th) => th.getAttribute('aria-sort')),
-  }));
+  return {
+    rows: await tableRows(page),
+    sort: await page.evaluate(() => Array.from(document.querySelectorAll('#features-table thead th'), (th) => th.getAttribute('aria-sort'))),
+  };
 }
 
 // Opens feature INDEX by clicking its table row and waits for its charts.

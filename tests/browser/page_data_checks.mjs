@@ -252,3 +252,56 @@ export function hasDenials(feature) {
   const some = (values) => (values || []).some((value) => value > 0);
   return feature.denials > 0 || some(t.daily_denials) || some(t.bucket_denials);
 }
+
+// The features table's pools as the page reads its data: "table_pools", or
+// (a page written from a sample report, which has none) each feature a pool
+// of its own. Each: its keys' places in the page's features and the figures
+// its row shows (its key's for a pool of one key).
+export function tablePools(page) {
+  const features = page.features || [];
+  const given = Array.isArray(page.table_pools) && page.table_pools.length ? page.table_pools : null;
+  if (!given) return features.map((feature, index) => ({ keys: [index], figures: feature }));
+  return given.map((pool) => {
+    if (pool.keys.length === 1) return { keys: pool.keys, figures: features[pool.keys[0]] };
+    const first = features[pool.keys[0]] || {};
+    return { keys: pool.keys, figures: { ...pool, name: first.name, version: first.version } };
+  });
+}
+
+// What a pool row of several keys shows, named as in the JSON's pools.
+const POOL_ROW_FIELDS = ['capacity', 'peak_in_use', 'peak_at', 'licence_hours', 'average_in_use', 'hours_at_capacity', 'denials_at_capacity', 'denials', 'issued', 'queued'];
+
+// The page's table_pools against the JSON's pools: each pool whole (its
+// keys those of the JSON's pool of that name and version, in its order), every
+// feature the page carries in one pool, every pool there when no feature is
+// left out, and a pool of several keys with the JSON pool's figures.
+export function poolDifferences(page, json) {
+  // A page written from a sample report without pools has none either.
+  if (!Array.isArray(page.table_pools)) return Array.isArray(json.pools) ? ['no table_pools'] : [];
+  const features = page.features || [];
+  const jsonPools = new Map((json.pools || []).map((pool) => [pool.name + '\u0000' + pool.version, pool]));
+  const differences = [];
+  const seen = new Set();
+  page.table_pools.forEach((pool, i) => {
+    const where = 'pool ' + i + ' ';
+    const keys = (pool.keys || []).map((place) => (features[place] || {}).key);
+    (pool.keys || []).forEach((place) => seen.add(place));
+    const first = features[(pool.keys || [])[0]] || {};
+    const twin = jsonPools.get(first.name + '\u0000' + first.version);
+    if (!twin) {
+      differences.push(where + 'not in the JSON');
+      return;
+    }
+    if (!same(keys, twin.keys)) differences.push(where + 'keys ' + JSON.stringify(keys).slice(0, 120) + ' vs ' + JSON.stringify(twin.keys).slice(0, 120));
+    if (keys.length < 2) return;
+    differences.push(...fieldDifferences(where, pool, twin, POOL_ROW_FIELDS));
+    if (!pool.licences_for_use || !twin.licences_for_use || pool.licences_for_use.p95 !== twin.licences_for_use.p95) {
+      differences.push(where + 'licences_for_use.p95');
+    }
+  });
+  if (seen.size !== features.length) differences.push(seen.size + ' features in pools of ' + features.length);
+  if (!page.features_left_out && page.table_pools.length !== (json.pools || []).length) {
+    differences.push(page.table_pools.length + ' pools vs ' + (json.pools || []).length);
+  }
+  return differences;
+}

@@ -190,42 +190,6 @@ TEST(PageUserPlaces, TopTenByHoursAndByDenialsInListOrder) {
   EXPECT_EQ(page_user_places(tied), (std::vector<std::size_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
 }
 
-TEST(PageFeaturePlaces, ShortOfLicencesFirstThenTheMostLicenceHours) {
-  // 1,200 features: 0..699 with denials (feature i has 1 + i / 10), three of
-  // them with denials at capacity and two at capacity without any; 700..1199
-  // without denials, licence hours rising with their place.
-  std::vector<PageFeatureWeight> features(1200);
-  for (std::size_t i = 0; i < 700; ++i) features[i].denials = 1 + i / 10;
-  features[5].denials_at_capacity = 1;  // few denials, but at capacity
-  features[6].denials_at_capacity = 3;
-  features[7].denials_at_capacity = 2;
-  features[8].seconds_at_capacity = 60;
-  features[9].seconds_at_capacity = 7200;
-  for (std::size_t i = 700; i < 1200; ++i) features[i].licence_hours = static_cast<double>(i);
-
-  const std::vector<std::size_t> places = page_feature_places(features);
-  ASSERT_EQ(places.size(), kPageFeaturesInFull);
-  EXPECT_TRUE(std::is_sorted(places.begin(), places.end()));
-  const auto kept = [&](std::size_t i) {
-    return std::binary_search(places.begin(), places.end(), i);
-  };
-  // At capacity first, however few their denials.
-  for (std::size_t i : {5, 6, 7, 8, 9}) EXPECT_TRUE(kept(i)) << i;
-  // Then the most denials fill the short half: 495 more, from the top
-  // (210..699 have more than 21; of the ten with 21, the first five).
-  EXPECT_TRUE(kept(699));
-  EXPECT_TRUE(kept(204));
-  EXPECT_FALSE(kept(205));
-  EXPECT_FALSE(kept(10));
-  // The other half goes to the most licence hours: all 500 without denials.
-  EXPECT_TRUE(kept(700));
-  EXPECT_TRUE(kept(1199));
-
-  // A page that fits keeps every feature, in order.
-  const std::vector<PageFeatureWeight> few(3);
-  EXPECT_EQ(page_feature_places(few), (std::vector<std::size_t>{0, 1, 2}));
-}
-
 }  // namespace
 }  // namespace kdk
 

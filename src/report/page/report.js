@@ -297,45 +297,132 @@
     return 0;
   }
 
-  function featureRow(feature, index) {
+  // The rows of the features table: one per licence pool (a feature name
+  // and version), in order of first appearance. A pool of one key shows its
+  // key; a pool of several keys its own figures (utilisation worked out here
+  // from its peak and capacity) and a row per key under it. A page without
+  // table_pools (one written from a sample report) makes each feature a pool.
+  function tablePools(report, features) {
+    const given = list(report.table_pools).filter((pool) =>
+      pool && Array.isArray(pool.keys) && pool.keys.length > 0 && pool.keys.every((key) => Number.isInteger(key) && features[key]));
+    const pools = given.length ? given : features.map((feature, index) => ({ keys: [index] }));
+    return pools.map((pool) => {
+      if (pool.keys.length === 1) return { keys: pool.keys, figures: features[pool.keys[0]] };
+      const first = features[pool.keys[0]];
+      const capacity = capacityValue(pool.capacity);
+      const utilisation = isNumber(capacity) && capacity > 0 && isNumber(pool.peak_in_use) ? pool.peak_in_use / capacity : null;
+      return { keys: pool.keys, figures: Object.assign({}, pool, { name: first.name, version: first.version, utilisation, summary: null }) };
+    });
+  }
+
+  // A key's kdk-usage summary row, as kdk-usage prints it (two decimals):
+  // each figure with its name, the three durations as one, in minutes.
+  const percentText = (value) => formatTwoDecimals(value) + ' %';
+  const wholeText = (value) => (value === 'infinite' ? 'infinite' : isNumber(value) ? String(value) : DASH);
+  const KEY_SUMMARY = [
+    { label: 'Denied', meaning: '%age denied', fields: [['denied_percent', percentText]] },
+    { label: 'Issued', meaning: '%age issued', fields: [['issued_percent', percentText]] },
+    { label: 'Tokens', meaning: 'total tokens issued', fields: [['tokens_issued', wholeText]] },
+    { label: 'Queued', meaning: '%age queued', fields: [['queued_percent', percentText]] },
+    { label: 'Granted', meaning: '%age of queued requests granted', fields: [['queue_granted_percent', percentText]] },
+    {
+      label: 'Use',
+      meaning: 'shortest / average / longest use in minutes',
+      fields: [['duration_min_minutes', formatTwoDecimals], ['duration_avg_minutes', formatTwoDecimals], ['duration_max_minutes', formatTwoDecimals]],
+      unit: ' min',
+    },
+    { label: 'Capacity issued', meaning: 'total capacity issued', fields: [['capacity_issued', wholeText]] },
+  ];
+
+  function figureRow(figures) {
     const row = element('tr');
-    row.dataset.feature = String(index);
-    row.tabIndex = 0;
     for (const column of FEATURE_COLUMNS) {
       let cell;
       if (column.fill) {
         cell = addCell(row, undefined, 'num');
-        column.fill(cell, feature);
+        column.fill(cell, figures);
       } else if (column.text) {
-        cell = addCell(row, column.show ? column.show(feature) : textOf(column.value(feature)), column.stamp ? 'stamp' : 'log-text');
+        cell = addCell(row, column.show ? column.show(figures) : textOf(column.value(figures)), column.stamp ? 'stamp' : 'log-text');
       } else {
-        cell = addCell(row, column.show ? column.show(feature) : formatCount(column.value(feature)), 'num');
+        cell = addCell(row, column.show ? column.show(figures) : formatCount(column.value(figures)), 'num');
       }
       if (column.extra) cell.classList.add('extra');
     }
     return row;
   }
 
-  // Adds rows to the features table: the first ones now, the others in
-  // batches between the browser's other work. Returns a function that adds
-  // every row still missing at once (before a sort, say).
-  function addFeatureRows(body, features) {
-    let added = 0;
+  // A key under a pool of several keys: the key, then its summary row across
+  // the other columns the table always shows.
+  function keyRow(feature, index) {
+    const row = element('tr', 'pool-key');
+    row.dataset.feature = String(index);
+    row.tabIndex = 0;
+    const shown = FEATURE_COLUMNS.filter((column) => !column.extra).length;
+    addCell(row, textOf(feature.key), 'log-text key-name');
+    const cell = addCell(row, undefined, 'key-summary');
+    cell.colSpan = shown - 1;
+    const summary = summaryOf(feature);
+    for (const item of KEY_SUMMARY) {
+      const holder = element('span');
+      holder.title = 'kdk-usage summary: ' + item.meaning;
+      holder.appendChild(document.createTextNode(item.label + ' '));
+      item.fields.forEach(([field, show], i) => {
+        if (i > 0) holder.appendChild(document.createTextNode(' / '));
+        const figure = element('span');
+        figure.dataset.summary = field;
+        figure.appendChild(element('b', '', show(summary[field])));
+        holder.appendChild(figure);
+      });
+      if (item.unit) holder.appendChild(document.createTextNode(item.unit));
+      cell.appendChild(holder);
+    }
+    addCell(row, undefined, 'extra').colSpan = FEATURE_COLUMNS.length - shown;
+    return row;
+  }
+
+  // A pool's rows: its own, then its keys' when it has several.
+  function poolRows(pool, index, features) {
+    const row = figureRow(pool.figures);
+    row.dataset.pool = String(index);
+    row.tabIndex = 0;
+    if (pool.keys.length === 1) {
+      row.dataset.feature = String(pool.keys[0]);
+      return [row];
+    }
+    row.classList.add('pool-of-keys');
+    return [row].concat(pool.keys.map((key) => {
+      const under = keyRow(features[key], key);
+      under.dataset.pool = String(index);
+      return under;
+    }));
+  }
+
+  // Adds the pools' rows to the features table: the first ones now, the
+  // others in batches between the browser's other work. Returns each pool's
+  // rows as far as built and a function that adds every row still missing
+  // at once (before a sort, say).
+  function addPoolRows(body, pools, features) {
+    const groups = [];
     const addUpTo = (end) => {
       const rows = document.createDocumentFragment();
-      for (; added < end; added++) rows.appendChild(featureRow(features[added], added));
+      while (groups.length < end) {
+        const group = poolRows(pools[groups.length], groups.length, features);
+        groups.push(group);
+        for (const row of group) rows.appendChild(row);
+      }
       body.appendChild(rows);
     };
     const addBatch = () => {
-      addUpTo(Math.min(features.length, added + ROW_BATCH));
-      if (added < features.length) setTimeout(addBatch, 0);
+      addUpTo(Math.min(pools.length, groups.length + ROW_BATCH));
+      if (groups.length < pools.length) setTimeout(addBatch, 0);
     };
-    addUpTo(Math.min(features.length, FIRST_ROWS));
-    if (added < features.length) setTimeout(addBatch, 0);
-    return () => addUpTo(features.length);
+    addUpTo(Math.min(pools.length, FIRST_ROWS));
+    if (groups.length < pools.length) setTimeout(addBatch, 0);
+    return { groups, addMissing: () => addUpTo(pools.length) };
   }
 
-  function sortFeatures(table, features, columnIndex) {
+  // Sorts the pools by a column; a pool's keys stay under it, in their order.
+  function sortPools(table, pools, groups, columnIndex) {
     const headings = table.tHead.rows[0].cells;
     const column = FEATURE_COLUMNS[columnIndex];
     const current = headings[columnIndex].getAttribute('aria-sort');
@@ -345,21 +432,17 @@
     for (const heading of headings) heading.setAttribute('aria-sort', 'none');
     headings[columnIndex].setAttribute('aria-sort', direction === 1 ? 'ascending' : 'descending');
 
-    const body = table.tBodies[0];
-    const keyed = Array.from(body.rows, (row) => {
-      const index = Number(row.dataset.feature);
-      return { row, index, value: sortValue(column, features[index]) };
-    });
+    const keyed = groups.map((rows, index) => ({ rows, index, value: sortValue(column, pools[index].figures) }));
     keyed.sort((a, b) => compareValues(a.value, b.value, direction) || a.index - b.index);
     const ordered = document.createDocumentFragment();
-    for (const entry of keyed) ordered.appendChild(entry.row);
-    body.appendChild(ordered);
+    for (const entry of keyed) for (const row of entry.rows) ordered.appendChild(row);
+    table.tBodies[0].appendChild(ordered);
   }
 
-  function renderFeaturesTable(features, openFeature) {
+  function renderFeaturesTable(features, pools, openFeature, openPool) {
     const table = byId('features-table');
     const body = table.tBodies[0];
-    const addMissingRows = addFeatureRows(body, features);
+    const { groups, addMissing } = addPoolRows(body, pools, features);
     const headRow = table.tHead.rows[0];
     const toggle = byId('features-all-columns');
     toggle.addEventListener('click', () => {
@@ -375,23 +458,23 @@
       const button = element('button', '', column.title);
       button.type = 'button';
       button.addEventListener('click', () => {
-        addMissingRows();
-        sortFeatures(table, features, index);
+        addMissing();
+        sortPools(table, pools, groups, index);
       });
       heading.appendChild(button);
       headRow.appendChild(heading);
     });
-    const rowFeature = (event) => {
+    // A key's row opens its section; the row of a pool of several keys its
+    // sizing under the answer, where the page has it.
+    const open = (event) => {
       const row = event.target.closest('tr');
-      return row && row.dataset.feature !== undefined ? Number(row.dataset.feature) : null;
+      if (!row) return;
+      if (row.dataset.feature !== undefined) openFeature(Number(row.dataset.feature));
+      else if (row.dataset.pool !== undefined) openPool(pools[Number(row.dataset.pool)].figures);
     };
-    body.addEventListener('click', (event) => {
-      const index = rowFeature(event);
-      if (index !== null) openFeature(index);
-    });
+    body.addEventListener('click', open);
     body.addEventListener('keydown', (event) => {
-      const index = rowFeature(event);
-      if (index !== null && event.key === 'Enter') openFeature(index);
+      if (event.key === 'Enter') open(event);
     });
   }
 
@@ -494,6 +577,10 @@
     return textOf(pool.name) + ' ' + textOf(pool.version);
   }
 
+  function poolKey(pool) {
+    return textOf(pool.name) + '\u0000' + textOf(pool.version);
+  }
+
   // The answer at the top: pools whose use never came near their capacity,
   // and pools that were at capacity with denials there.
   function renderAnswer(pools, poolsWithCapacity) {
@@ -524,9 +611,18 @@
   }
 
   // Pools of several keys: each its own sizing figures, curve and what-if,
-  // built when first opened.
+  // built when first opened. Returns a function that opens the section of
+  // the pool of a name and version (of the features table's pool FIGURES),
+  // where there is one.
   function renderPoolSizing(pools) {
-    if (pools.length === 0) return;
+    const sections = new Map();
+    const openPool = (figures) => {
+      const details = sections.get(poolKey(figures));
+      if (!details) return;
+      details.open = true;
+      details.scrollIntoView({ block: 'start' });
+    };
+    if (pools.length === 0) return openPool;
     const box = byId('answer');
     box.appendChild(element('h3', '', 'Licence pools of several keys'));
     pools.forEach((pool, index) => {
@@ -540,7 +636,9 @@
         if (details.open && details.childElementCount === 1) details.appendChild(sizingBlock(pool));
       });
       box.appendChild(details);
+      if (!sections.has(poolKey(pool))) sections.set(poolKey(pool), details);
     });
+    return openPool;
   }
 
   // Licences (1 to the peak, upwards) against the hours with at least that
@@ -882,10 +980,10 @@
     renderVerdict(logs);
     renderOverview(report, logs, features);
     renderAnswer(list(report.pools), report.pools_with_capacity);
-    renderPoolSizing(list(report.pool_sizing));
+    const openPool = renderPoolSizing(list(report.pool_sizing));
     renderLogsTable(logs, report);
     renderSkipped(list(report.skipped));
-    renderFeaturesTable(features, renderFeatureSections(features, charts.reportSpan(report.period)));
+    renderFeaturesTable(features, tablePools(report, features), renderFeatureSections(features, charts.reportSpan(report.period)), openPool);
     renderSessions(logs);
     renderFindings(logs);
     followResizes();
