@@ -176,18 +176,7 @@ constexpr const char* kReportShape = R"({
     "hours": [{"from": "hour", "peak_in_use": ["integer"]}],
     "users": [{"user": "text", "licence_hours": "number", "denials": "count", "issued": "count"}]}],
   "pools": [{
-    "name": "text", "version": "text", "keys": ["text"], "capacity": "integer|infinite|null",
-    "peak_in_use?": "count", "peak_at?": "second|null", "licence_hours?": "number",
-    "denials?": "count", "issued?": "count", "queued?": "count",
-    "average_in_use?": "number|null", "hours_in_use?": "number|null",
-    "licence_levels?": {"null_or": [{"in_use": "count", "hours": "number"}]},
-    "licences_for_use?": {"null_or": {"p90": "count", "p95": "count", "p99": "count"}},
-    "hours_at_capacity?": "number|null", "denials_at_capacity?": "count|null",
-    "denials_below_capacity?": "count|null",
-    "days?": [{"from": "date", "peak_in_use": ["integer"], "licence_hours": ["number"],
-               "denials": ["integer"], "issued": ["integer"], "queued": ["integer"]}],
-    "hours?": [{"from": "hour", "peak_in_use": ["integer"]}],
-    "users?": [{"user": "text", "licence_hours": "number", "denials": "count", "issued": "count"}]}]
+    "name": "text", "version": "text", "keys": ["text"], "capacity": "integer|infinite|null"}]
 })";
 
 // Whether `value` is of `kind`: text, count (a whole number >= 0), integer,
@@ -245,11 +234,22 @@ void expect_shape(const json& shape, const json& value, const std::string& where
   }
 }
 
+// The report's shape: a pool has a feature's figures (see
+// expect_pool_fields).
+json report_shape() {
+  json shape = json::parse(kReportShape);
+  for (const auto& [key, inner] : shape["features"][0].items()) {
+    if (!shape["pools"][0].contains(key) && key != "key" && key != "utilisation" &&
+        key != "summary") {
+      shape["pools"][0][key + "?"] = inner;
+    }
+  }
+  return shape;
+}
+
 // A pool of one key names its key and capacity only (its figures are the
 // key's); a pool of several keys has every figure.
-void expect_pool_fields(const json& pools) {
-  static const json kShape = json::parse(kReportShape);
-  const json& pool_shape = kShape["pools"][0];
+void expect_pool_fields(const json& pools, const json& pool_shape) {
   for (std::size_t i = 0; i < pools.size(); ++i) {
     const std::string where = "report.pools[" + std::to_string(i) + "]";
     if (pools[i]["keys"].size() == 1) {
@@ -264,9 +264,11 @@ void expect_pool_fields(const json& pools) {
 }
 
 void expect_report_shape(const json& report) {
-  static const json kShape = json::parse(kReportShape);
+  static const json kShape = report_shape();
   expect_shape(kShape, report, "report");
-  if (report.contains("pools") && report["pools"].is_array()) expect_pool_fields(report["pools"]);
+  if (report.contains("pools") && report["pools"].is_array()) {
+    expect_pool_fields(report["pools"], kShape["pools"][0]);
+  }
 }
 
 // The report on standard output, parsed, or a failure.
