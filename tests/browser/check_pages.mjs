@@ -287,6 +287,15 @@ async function checkPoolRows(name, page, report, json) {
     const summary = (byKey.get(feature.key) || {}).summary || {};
     return row.key !== textOf(feature.key) || SUMMARY_FIELDS.some((field) => row.summary[field] !== summaryText(field, summary[field]));
   });
+  // A pool of one key shows the same figures behind "All columns".
+  const ownRows = rows.filter((row) => !row.keyRow && row.feature !== null);
+  const wrongOwn = ownRows.filter((row) => {
+    const summary = (byKey.get((features[row.feature] || {}).key) || {}).summary || {};
+    return Object.keys(row.summary).length === 0 ||
+      Object.entries(row.summary).some(([field, text]) => text !== summaryText(field, summary[field]));
+  });
+  check(name + ': ' + ownRows.length + ' rows of pools of one key show the summary figures as ' + (json ? 'the JSON report' : 'the page data') + ' has them',
+    wrongOwn.length === 0, JSON.stringify(wrongOwn.slice(0, 2)));
   if (keyRows.length) {
     check(name + ': ' + keyRows.length + ' key rows show the key and its summary figures as ' + (json ? 'the JSON report' : 'the page data') + ' has them',
       wrong.length === 0, JSON.stringify(wrong.slice(0, 2)));

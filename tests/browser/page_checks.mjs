@@ -17,14 +17,26 @@ export function waitForRows(page, count) {
 
 // The features table's rows in order: the pool each belongs to, its
 // feature (null for the row of a pool of several keys), whether it is a
-// key's row under such a pool, and a key row's key and summary figures.
+// key's row under such a pool, and the summary figures a row shows: a key
+// row's, and those of a pool of one key in the columns behind "All columns".
 export function tableRows(page) {
-  return page.evaluate(() =>
-    Array.from(document.querySelectorAll('#features-table tbody tr'), (row) => {
+  return page.evaluate(() => {
+    const headings = Array.from(document.querySelectorAll('#features-table thead th'), (th) => th.textContent);
+    const summaryColumns = [
+      ['Denied %', 'denied_percent'], ['Issued %', 'issued_percent'], ['Queued %', 'queued_percent'],
+      ['Queue granted %', 'queue_granted_percent'], ['Shortest use (min)', 'duration_min_minutes'],
+      ['Average use (min)', 'duration_avg_minutes'], ['Longest use (min)', 'duration_max_minutes'],
+    ];
+    return Array.from(document.querySelectorAll('#features-table tbody tr'), (row) => {
       const keyRow = row.classList.contains('pool-key');
       const summary = {};
       if (keyRow) {
         for (const figure of row.querySelectorAll('[data-summary]')) summary[figure.dataset.summary] = figure.querySelector('b').textContent;
+      } else if (row.dataset.feature !== undefined) {
+        for (const [title, field] of summaryColumns) {
+          const cell = row.cells[headings.indexOf(title)];
+          if (cell) summary[field] = cell.textContent;
+        }
       }
       return {
         pool: row.dataset.pool === undefined ? null : Number(row.dataset.pool),
@@ -33,8 +45,8 @@ export function tableRows(page) {
         key: keyRow ? row.cells[0].textContent : null,
         summary,
       };
-    })
-  );
+    });
+  });
 }
 
 // The texts the page shows for the report's log texts, in report order.

@@ -59,12 +59,13 @@
     return isNumber(value) ? oneDecimal.format(value) : DASH;
   }
 
-  function formatDecimal(value) {
-    return isNumber(value) ? upToOneDecimal.format(value) : DASH;
-  }
-
   function formatTwoDecimals(value) {
     return isNumber(value) ? value.toFixed(2) : DASH;
+  }
+
+  // The usage summary's shares, to two decimals as kdk-usage prints them.
+  function formatSummaryPercent(value) {
+    return isNumber(value) ? value.toFixed(2) + ' %' : DASH;
   }
 
   function formatPercent(value) {
@@ -247,33 +248,33 @@
     { title: 'Issued', extra: true, value: (f) => f.issued },
     { title: 'Denials', value: (f) => f.denials },
     { title: 'Queued', extra: true, value: (f) => f.queued },
-    { title: 'Issued %', extra: true, value: (f) => summaryOf(f).issued_percent, show: (f) => formatPercent(summaryOf(f).issued_percent) },
-    { title: 'Denied %', extra: true, value: (f) => summaryOf(f).denied_percent, show: (f) => formatPercent(summaryOf(f).denied_percent) },
-    { title: 'Queued %', extra: true, value: (f) => summaryOf(f).queued_percent, show: (f) => formatPercent(summaryOf(f).queued_percent) },
+    { title: 'Issued %', extra: true, value: (f) => summaryOf(f).issued_percent, show: (f) => formatSummaryPercent(summaryOf(f).issued_percent) },
+    { title: 'Denied %', extra: true, value: (f) => summaryOf(f).denied_percent, show: (f) => formatSummaryPercent(summaryOf(f).denied_percent) },
+    { title: 'Queued %', extra: true, value: (f) => summaryOf(f).queued_percent, show: (f) => formatSummaryPercent(summaryOf(f).queued_percent) },
     {
       title: 'Queue granted %',
       extra: true,
       value: (f) => summaryOf(f).queue_granted_percent,
-      show: (f) => formatPercent(summaryOf(f).queue_granted_percent),
+      show: (f) => formatSummaryPercent(summaryOf(f).queue_granted_percent),
     },
     { title: 'Tokens issued', extra: true, value: (f) => summaryOf(f).tokens_issued },
     {
       title: 'Shortest use (min)',
       extra: true,
       value: (f) => summaryOf(f).duration_min_minutes,
-      show: (f) => formatDecimal(summaryOf(f).duration_min_minutes),
+      show: (f) => formatTwoDecimals(summaryOf(f).duration_min_minutes),
     },
     {
       title: 'Average use (min)',
       extra: true,
       value: (f) => summaryOf(f).duration_avg_minutes,
-      show: (f) => formatDecimal(summaryOf(f).duration_avg_minutes),
+      show: (f) => formatTwoDecimals(summaryOf(f).duration_avg_minutes),
     },
     {
       title: 'Longest use (min)',
       extra: true,
       value: (f) => summaryOf(f).duration_max_minutes,
-      show: (f) => formatDecimal(summaryOf(f).duration_max_minutes),
+      show: (f) => formatTwoDecimals(summaryOf(f).duration_max_minutes),
     },
     {
       title: 'Capacity issued',
