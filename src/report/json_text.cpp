@@ -106,12 +106,19 @@ void JsonText::put_second(std::int64_t seconds) {
   put_two_digits(second_of_day % 60);
 }
 
-void JsonText::add_string(std::string_view text) {
-  // Most keys and names are plain printable ASCII: quoted as they are.
-  const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
+namespace {
+
+// Most keys and names are plain printable ASCII: quoted as they are.
+bool is_plain(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) {
     return c >= 0x20 && c < 0x7f && c != '"' && c != '\\';
   });
-  if (!plain) {
+}
+
+}  // namespace
+
+void JsonText::add_string(std::string_view text) {
+  if (!is_plain(text)) {
     write(json_string(text));
     return;
   }
@@ -133,10 +140,7 @@ void JsonText::add_second(const std::optional<std::int64_t>& seconds) {
 }
 
 std::string json_string(std::string_view text) {
-  const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
-    return c >= 0x20 && c < 0x7f && c != '"' && c != '\\';
-  });
-  if (plain) {
+  if (is_plain(text)) {
     std::string out;
     out.reserve(text.size() + 2);
     out += '"';
