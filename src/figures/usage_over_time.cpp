@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "base/numbers.h"
+#include "base/text_hash.h"
 #include "integrity/findings.h"
 #include "log/log_format.h"
 #include "log/tokens.h"
@@ -348,19 +349,54 @@ TimelineFigures LicencePool::figures(UsageTimeline::Detail detail,
   return UsageTimeline::figures_together(timelines, detail, question);
 }
 
+namespace {
+
+// The pools' numbers by name and version, looked up by open addressing in a
+// table sized for every key its own pool: the names are the keys' own, not
+// copies.
+class PoolNumbers {
+ public:
+  explicit PoolNumbers(std::size_t keys) {
+    std::size_t size = 16;
+    while (size < 2 * keys) size *= 2;
+    slots_.assign(size, kFree);
+    mask_ = size - 1;
+  }
+
+  // The place of the pool named as `key`'s in `pools`, where `pools.size()`
+  // means a new one.
+  std::size_t find_or_add(const FeatureUsage& key, const std::vector<LicencePool>& pools) {
+    const std::uint64_t hash =
+        hash_text(key.name) ^ (hash_text(key.version) * 0x9E3779B97F4A7C15ull);
+    for (std::size_t slot = hash & mask_;; slot = (slot + 1) & mask_) {
+      if (slots_[slot] == kFree) {
+        slots_[slot] = static_cast<std::uint32_t>(pools.size());
+        return pools.size();
+      }
+      const LicencePool& pool = pools[slots_[slot]];
+      if (pool.name == key.name && pool.version == key.version) return slots_[slot];
+    }
+  }
+
+ private:
+  static constexpr std::uint32_t kFree = 0xFFFFFFFF;
+  std::vector<std::uint32_t> slots_;
+  std::size_t mask_ = 0;
+};
+
+}  // namespace
+
 std::vector<LicencePool> licence_pools(const std::vector<std::unique_ptr<FeatureUsage>>& features) {
   std::vector<LicencePool> pools;
-  TextTable pool_numbers;
+  PoolNumbers pool_numbers(features.size());
   // Per pool: the latest stamp of the key its capacity comes from (-1: a key
   // without a timed record).
   std::vector<std::int64_t> capacity_stamps;
   pools.reserve(features.size());  // most keys are a pool of their own
   capacity_stamps.reserve(features.size());
   for (const std::unique_ptr<FeatureUsage>& feature : features) {
-    bool added = false;
-    const std::string pool_key = feature->name + " v" + feature->version;
-    const std::uint32_t number = pool_numbers.find_or_add(pool_key, added);
-    if (added) {
+    const std::size_t number = pool_numbers.find_or_add(*feature, pools);
+    if (number == pools.size()) {
       pools.push_back(LicencePool{feature->name, feature->version, {}, {}, 0, 0, 0, {}});
       capacity_stamps.push_back(-1);
     }

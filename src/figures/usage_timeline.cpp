@@ -211,7 +211,14 @@ class UsageTimeline::Sweep {
         figures_(figures),
         by_day_and_hour_(by_day_and_hour),
         question_(question),
-        denial_seconds_(denial_seconds) {}
+        denial_seconds_(denial_seconds) {
+    // Room for a key used now and then: most keys are, and a list grown item
+    // by item is allocated several times over.
+    if (by_day_and_hour_) {
+      figures_.daily.reserve(day_counts_.size() + kFewItems);
+      figures_.hourly_peak.reserve(kFewItems);
+    }
+  }
 
   // Uses must come in order of start; end > start, weight > 0.
   void start_use(const Use& use) {
@@ -287,7 +294,7 @@ class UsageTimeline::Sweep {
   SizingFigures sizing_figures() const {
     SizingFigures sizing;
     sizing.period_seconds = question_->period_end - question_->period_start;
-    std::vector<LevelSeconds> own;  // each level's own seconds, rising
+    std::vector<LevelSeconds>& own = sizing.levels;  // each level's own seconds, rising
     for (std::uint64_t level = 1; level < seconds_by_level_.size(); ++level) {
       if (seconds_by_level_[level] > 0) own.push_back({level, seconds_by_level_[level]});
     }
@@ -298,7 +305,6 @@ class UsageTimeline::Sweep {
     sizing.licences_for_use = {licences_for_share(own, 90), licences_for_share(own, 95),
                                licences_for_share(own, 99)};
     // At least n: the seconds of every level from n up.
-    sizing.levels = own;
     for (std::size_t i = sizing.levels.size(); i-- > 1;) {
       sizing.levels[i - 1].seconds += sizing.levels[i].seconds;
     }
@@ -321,17 +327,7 @@ class UsageTimeline::Sweep {
   // Most stretches fall in the hour and day booked last, and are told so
   // without a division.
   void book_level(std::int64_t from, std::int64_t to) {
-    std::vector<HourlyPeak>& hours = figures_.hourly_peak;
-    for (std::int64_t hour = from < booked_hour_end_ ? hours.back().hour : from / kSecondsPerHour;;
-         ++hour) {
-      if (hours.empty() || hours.back().hour != hour) {
-        hours.push_back({hour, level_});
-      } else {
-        hours.back().peak_in_use = std::max(hours.back().peak_in_use, level_);
-      }
-      booked_hour_end_ = (hour + 1) * kSecondsPerHour;
-      if (booked_hour_end_ >= to) break;
-    }
+    book_hours(from, to);
     for (std::int64_t stretch_start = from; stretch_start < to;) {
       if (!day_open_ || stretch_start >= open_day_end_) {
         close_day();
@@ -346,6 +342,41 @@ class UsageTimeline::Sweep {
           level_, static_cast<std::uint64_t>(stretch_end - stretch_start));
       stretch_start = stretch_end;
     }
+  }
+
+  // The hours [from / 3600, (to - 1) / 3600] reach at least the level. Only
+  // the last hour booked can be booked again (stretches come in order): its
+  // peak may rise, which splits it off its item.
+  void book_hours(std::int64_t from, std::int64_t to) {
+    std::vector<HourlyPeak>& hours = figures_.hourly_peak;
+    std::int64_t first = from / kSecondsPerHour;
+    if (from < booked_hour_end_) {
+      HourlyPeak& last = hours.back();
+      if (level_ > last.peak_in_use) {
+        if (last.hours > 1) {
+          --last.hours;
+          hours.push_back({first, level_, 1});
+        } else {
+          last.peak_in_use = level_;
+          if (hours.size() > 1) {
+            HourlyPeak& before = hours[hours.size() - 2];
+            if (before.end_hour() == last.hour && before.peak_in_use == level_) {
+              ++before.hours;
+              hours.pop_back();
+            }
+          }
+        }
+      }
+      ++first;
+    }
+    const std::int64_t end = (to - 1) / kSecondsPerHour + 1;
+    if (first >= end) return;
+    if (!hours.empty() && hours.back().end_hour() == first && hours.back().peak_in_use == level_) {
+      hours.back().hours += end - first;
+    } else {
+      hours.push_back({first, level_, end - first});
+    }
+    booked_hour_end_ = end * kSecondsPerHour;
   }
 
   // Days only come to the sweep when something is in use; days that only
@@ -375,6 +406,7 @@ class UsageTimeline::Sweep {
     }
   }
 
+  static constexpr std::size_t kFewItems = 16;
   // Levels below this are counted in a list, higher ones (rare: thousands of
   // licences in use at once) in a map.
   static constexpr std::uint64_t kCountedLevels = 1 << 16;
@@ -515,6 +547,23 @@ void UsageTimeline::count(std::int64_t day_number, std::uint32_t DayCount::*kind
 void UsageTimeline::fold_late_day_counts() {
   if (late_day_counts_.empty()) return;
   const auto earlier_day = [](const DayCount& a, const DayCount& b) { return a.day < b.day; };
+  // A few are slotted in where they stand, without a new list.
+  constexpr std::size_t kSlottedIn = 8;
+  if (late_day_counts_.size() <= kSlottedIn) {
+    for (const DayCount& late : late_day_counts_) {
+      const auto place =
+          std::lower_bound(day_counts_.begin(), day_counts_.end(), late, earlier_day);
+      if (place != day_counts_.end() && place->day == late.day) {
+        place->denials = saturating_sum(place->denials, late.denials);
+        place->issued = saturating_sum(place->issued, late.issued);
+        place->queued = saturating_sum(place->queued, late.queued);
+      } else {
+        day_counts_.insert(place, late);
+      }
+    }
+    late_day_counts_.clear();
+    return;
+  }
   std::sort(late_day_counts_.begin(), late_day_counts_.end(), earlier_day);
   std::vector<DayCount> folded;
   folded.reserve(day_counts_.size() + late_day_counts_.size());

@@ -48,10 +48,14 @@ struct DailyUsage {
   bool operator==(const DailyUsage&) const = default;
 };
 
+// Clock hours in a row with the same peak: a licence held for days is one
+// item, not one per hour.
 struct HourlyPeak {
-  std::int64_t hour = 0;          // hour number
-  std::uint64_t peak_in_use = 0;  // the most weight in use at any one second of the hour
+  std::int64_t hour = 0;          // the first hour's number
+  std::uint64_t peak_in_use = 0;  // the most weight in use at any one second of each hour
+  std::int64_t hours = 1;         // how many hours, from `hour` on
 
+  std::int64_t end_hour() const { return hour + hours; }
   bool operator==(const HourlyPeak&) const = default;
 };
 
@@ -118,7 +122,8 @@ struct TimelineFigures {
   // Sorted by day: every day that holds a counted record or any second of an
   // interval, and no other.
   std::vector<DailyUsage> daily;
-  // Sorted by hour: every clock hour that holds any second of an interval.
+  // Sorted by hour: every clock hour that holds any second of an interval,
+  // and no other. Hours next to each other with the same peak are one item.
   std::vector<HourlyPeak> hourly_peak;
   // Given a SizingQuestion only.
   std::optional<SizingFigures> sizing;

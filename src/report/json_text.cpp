@@ -11,11 +11,6 @@
 
 namespace kdk {
 
-void JsonText::write(std::string_view text) {
-  make_room(text.size());
-  put_bytes(text.data(), text.size());
-}
-
 void JsonText::spill_or_grow(std::size_t bytes) {
   if (spill_ != nullptr && size() > 0) {
     spill_->write(view());
@@ -31,11 +26,6 @@ void JsonText::spill_or_grow(std::size_t bytes) {
   end_ = text_.get() + capacity;
 }
 
-void JsonText::put_bytes(const char* bytes, std::size_t count) {
-  if (count > 0) std::memcpy(at_, bytes, count);
-  at_ += count;
-}
-
 void JsonText::put_count(std::uint64_t value) {
   at_ = std::to_chars(at_, at_ + kLongestNumber, value).ptr;
 }
@@ -49,12 +39,42 @@ void JsonText::put_double(double value) {
     put("null");
     return;
   }
-  // As nlohmann::json writes a double, so that every writer of the report
-  // agrees on each figure's text.
-  at_ = nlohmann::detail::to_chars(at_, at_ + kLongestNumber, value);
+  // Whole hours and counts are common: "24.0" without the search for the
+  // shortest digits (below 10^15 the writer spells them out so too).
+  if (value >= 0 && value < 1e15 && !std::signbit(value)) {
+    const auto whole = static_cast<std::uint64_t>(value);
+    if (static_cast<double>(whole) == value) {
+      put_count(whole);
+      put(".0");
+      return;
+    }
+  }
+  if (last_double_size_ == 0 || std::memcmp(&value, &last_double_, sizeof value) != 0) {
+    // As nlohmann::json writes a double, so that every writer of the report
+    // agrees on each figure's text.
+    last_double_size_ = static_cast<std::size_t>(
+        nlohmann::detail::to_chars(last_double_text_, last_double_text_ + kLongestNumber, value) -
+        last_double_text_);
+    last_double_ = value;
+  }
+  put_bytes(last_double_text_, last_double_size_);
 }
 
 void JsonText::put_two_decimals(double value) {
+  // Hundredths worked out in a double are off by far less than 10^-4 below
+  // 10^9: unless the value lies that near a tie, they round as the exact
+  // value does.
+  if (value >= 0 && value < 1e9 && !std::signbit(value)) {
+    const double hundredths = value * 100;
+    const double whole = std::floor(hundredths);
+    if (std::fabs(hundredths - whole - 0.5) > 1e-4) {
+      const auto rounded = static_cast<std::uint64_t>(whole) + (hundredths - whole > 0.5 ? 1 : 0);
+      put_count(rounded / 100);
+      put(".");
+      put_two_digits(static_cast<int>(rounded % 100));
+      return;
+    }
+  }
   if (!std::isfinite(value) || std::fabs(value) >= 1e15) {
     // Never for a share or minutes of a real log; printf's form all the same.
     char text[400];

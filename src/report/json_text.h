@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -26,7 +27,10 @@ class JsonText final : public Output {
   explicit JsonText(Output& out) : spill_(&out) {}
 
   // Any text, with room made for it.
-  void write(std::string_view text) override;
+  void write(std::string_view text) override {
+    make_room(text.size());
+    put_bytes(text.data(), text.size());
+  }
   // Room for `bytes` more; the puts that follow must not pass it.
   void make_room(std::size_t bytes) {
     if (static_cast<std::size_t>(end_ - at_) < bytes) spill_or_grow(bytes);
@@ -64,12 +68,20 @@ class JsonText final : public Output {
 
  private:
   void spill_or_grow(std::size_t bytes);
-  void put_bytes(const char* bytes, std::size_t count);
+  void put_bytes(const char* bytes, std::size_t count) {
+    if (count > 0) std::memcpy(at_, bytes, count);
+    at_ += count;
+  }
 
   Output* spill_ = nullptr;
   std::unique_ptr<char[]> text_;
   char* at_ = nullptr;
   char* end_ = nullptr;
+  // The last double written: a feature's hours recur in its totals, levels
+  // and users.
+  double last_double_ = 0;
+  char last_double_text_[JsonText::kLongestNumber] = {};
+  std::size_t last_double_size_ = 0;
   // The last date written, as days and hours come in order.
   std::int64_t last_day_ = 0;
   char last_date_[JsonText::kLongestNumber] = {};

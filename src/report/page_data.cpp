@@ -43,16 +43,18 @@ DenialDays denial_days(const TimelineFigures& figures, std::int64_t from_day) {
 
 // The fine part from FROM_DAY on.
 void fill_fine_part(PageTimeline& timeline, const TimelineFigures& figures, std::int64_t from_day) {
+  const std::int64_t from_hour = from_day * kHoursPerDay;
   const auto in_window =
       std::find_if(figures.hourly_peak.begin(), figures.hourly_peak.end(),
-                   [&](const HourlyPeak& peak) { return peak.hour / kHoursPerDay >= from_day; });
+                   [&](const HourlyPeak& peak) { return peak.end_hour() > from_hour; });
   if (in_window != figures.hourly_peak.end()) {
-    timeline.hours_from = in_window->hour;
+    timeline.hours_from = std::max(in_window->hour, from_hour);
     timeline.hourly_peaks.assign(
-        static_cast<std::size_t>(figures.hourly_peak.back().hour - in_window->hour + 1), 0);
+        static_cast<std::size_t>(figures.hourly_peak.back().end_hour() - timeline.hours_from), 0);
     for (auto peak = in_window; peak != figures.hourly_peak.end(); ++peak) {
-      std::uint64_t& value = timeline.hourly_peaks[peak->hour - timeline.hours_from];
-      value = std::max(value, peak->peak_in_use);
+      for (std::int64_t hour = std::max(peak->hour, from_hour); hour < peak->end_hour(); ++hour) {
+        timeline.hourly_peaks[hour - timeline.hours_from] = peak->peak_in_use;
+      }
     }
   }
   const DenialDays denials = denial_days(figures, from_day);
@@ -157,8 +159,8 @@ std::size_t PageTimeline::points() const {
 std::size_t lossless_points(const TimelineFigures& figures) {
   std::size_t points = 0;
   if (!figures.hourly_peak.empty()) {
-    points += static_cast<std::size_t>(figures.hourly_peak.back().hour -
-                                       figures.hourly_peak.front().hour + 1);
+    points += static_cast<std::size_t>(figures.hourly_peak.back().end_hour() -
+                                       figures.hourly_peak.front().hour);
   }
   const DenialDays denials = denial_days(figures, kFromTheStart);
   if (denials.any) points += static_cast<std::size_t>(denials.last - denials.first + 1);
@@ -178,7 +180,7 @@ PageTimeline page_timeline(const TimelineFigures& figures, std::size_t point_sha
   std::int64_t last_day = std::numeric_limits<std::int64_t>::min();
   if (!figures.hourly_peak.empty()) {
     first_day = figures.hourly_peak.front().hour / kHoursPerDay;
-    last_day = figures.hourly_peak.back().hour / kHoursPerDay;
+    last_day = (figures.hourly_peak.back().end_hour() - 1) / kHoursPerDay;
   }
   if (denials.any) {
     first_day = std::min(first_day, denials.first);
@@ -205,10 +207,13 @@ PageTimeline page_timeline(const TimelineFigures& figures, std::size_t point_sha
       (timeline.window_from - timeline.buckets_from + bucket_days - 1) / bucket_days);
   timeline.bucket_peaks.assign(bucket_count, 0);
   for (const HourlyPeak& peak : figures.hourly_peak) {
-    const std::int64_t day = peak.hour / kHoursPerDay;
-    if (day >= timeline.window_from) break;
-    std::uint64_t& value = timeline.bucket_peaks[(day - timeline.buckets_from) / bucket_days];
-    value = std::max(value, peak.peak_in_use);
+    if (peak.hour / kHoursPerDay >= timeline.window_from) break;
+    const std::int64_t last_day =
+        std::min((peak.end_hour() - 1) / kHoursPerDay, timeline.window_from - 1);
+    for (std::int64_t day = peak.hour / kHoursPerDay; day <= last_day; ++day) {
+      std::uint64_t& value = timeline.bucket_peaks[(day - timeline.buckets_from) / bucket_days];
+      value = std::max(value, peak.peak_in_use);
+    }
   }
   if (denials.any) {
     timeline.bucket_denials.assign(bucket_count, 0);

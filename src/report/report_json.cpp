@@ -386,7 +386,7 @@ void write_hours(JsonText& text, const std::vector<HourlyPeak>& hours) {
   for (std::size_t i = 0; i < hours.size(); ++i) {
     const HourlyPeak& hour = hours[i];
     const bool starts_stretch =
-        i == 0 || hour.hour - hours[i - 1].hour >= kIdleHoursBetweenStretches;
+        i == 0 || hour.hour - (hours[i - 1].end_hour() - 1) >= kIdleHoursBetweenStretches;
     if (starts_stretch) {
       items.reset();  // the last stretch's repeats written
       text.make_room(kStretchRoom);
@@ -399,9 +399,9 @@ void write_hours(JsonText& text, const std::vector<HourlyPeak>& hours) {
       text.put("\",\"peak_in_use\":[");
       items.emplace(text);
     } else {
-      items->add(0, static_cast<std::uint64_t>(hour.hour - hours[i - 1].hour - 1));
+      items->add(0, static_cast<std::uint64_t>(hour.hour - hours[i - 1].end_hour()));
     }
-    items->add(hour.peak_in_use);
+    items->add(hour.peak_in_use, static_cast<std::uint64_t>(hour.hours));
   }
   items.reset();
   text.write(hours.empty() ? "]" : "]}]");
@@ -424,7 +424,7 @@ void write_users_and_close(JsonWriter& json, const std::vector<const UserUsage*>
 // Room for the whole object at once: a text that outgrows its room doubles.
 void reserve_room(JsonText& text, const TimelineFigures& figures) {
   const std::size_t levels = figures.sizing ? figures.sizing->levels.size() : 0;
-  text.make_room(figures.daily.size() * 40 + figures.hourly_peak.size() * 4 + levels * 64 + 1536);
+  text.make_room(figures.daily.size() * 40 + figures.hourly_peak.size() * 12 + levels * 64 + 1536);
 }
 
 // The feature's JSON object, whole, after what `text` holds.
@@ -535,6 +535,7 @@ std::vector<const UserUsage*> listed_users(const std::vector<UserUsage>& all) {
       users.push_back(&user);
     }
   }
+  if (users.size() < 2) return users;  // (a stable sort allocates even then)
   std::stable_sort(users.begin(), users.end(), [](const UserUsage* a, const UserUsage* b) {
     return a->licence_weight_seconds.high != b->licence_weight_seconds.high
                ? a->licence_weight_seconds.high > b->licence_weight_seconds.high

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <limits>
+#include <random>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -24,7 +25,8 @@ std::string written(void (*put)(JsonText&)) {
 TEST(JsonTextTest, NumbersAsTheOtherWritersWriteThem) {
   const double values[] = {0.0,     -0.0,    24.0,   0.5,      1.0 / 3600, 215.2613888888889,
                            1e15,    1e16,    1e-5,   0.0001,   123456789012.25,
-                           -2.5,    1e300,   5e-324, 12915.675, 0.125, 2.675, 1e15 - 0.5};
+                           -2.5,    1e300,   5e-324, 12915.675, 0.125, 2.675, 1e15 - 0.5,
+                           1e15 - 1, 4096.0, -7.0};
   for (const double value : values) {
     JsonText text;
     text.make_room(JsonText::kLongestNumber);
@@ -44,6 +46,23 @@ TEST(JsonTextTest, NumbersAsTheOtherWritersWriteThem) {
             "18446744073709551615");
   EXPECT_EQ(written([](JsonText& t) { t.put_integer(-9223372036854775807 - 1); }),
             "-9223372036854775808");
+}
+
+// Shares and minutes near a tie of the third decimal: 2.675 lies below it,
+// 0.125 on it (rounded to even).
+TEST(JsonTextTest, TwoDecimalsRoundAsPrintfDoes) {
+  std::mt19937_64 random(5);
+  for (int i = 0; i < 200000; ++i) {
+    const double thousandths = static_cast<double>(random() % 2000000000);
+    const double scale = i % 2 == 0 ? 1000.0 : 1000000.0;
+    const double value = (thousandths + (i % 3 == 0 ? 0.5 : 0.0)) / scale;
+    JsonText text;
+    text.make_room(JsonText::kLongestNumber);
+    text.put_two_decimals(value);
+    char expected[400];
+    std::snprintf(expected, sizeof expected, "%.2f", value);
+    ASSERT_EQ(text.view(), expected) << value;
+  }
 }
 
 TEST(JsonTextTest, DatesSecondsAndStrings) {

@@ -145,6 +145,17 @@ TimelineFigures reference_figures(const std::vector<Interval>& intervals,
     }
   }
   for (const auto& [day_number, usage] : days) figures.daily.push_back(usage);
+  // Hours next to each other with the same peak as one item.
+  std::vector<HourlyPeak> runs;
+  for (const HourlyPeak& hour : figures.hourly_peak) {
+    if (!runs.empty() && runs.back().end_hour() == hour.hour &&
+        runs.back().peak_in_use == hour.peak_in_use) {
+      ++runs.back().hours;
+    } else {
+      runs.push_back(hour);
+    }
+  }
+  figures.hourly_peak = runs;
   return figures;
 }
 
@@ -233,7 +244,7 @@ TEST(UsageTimeline, BackToBackIntervalsDoNotOverlap) {
     const TimelineFigures figures = figures_of(intervals);
     EXPECT_EQ(figures.peak_in_use, 1u);
     EXPECT_EQ(figures.peak_at, boundary - 100);
-    EXPECT_EQ(figures.hourly_peak, (std::vector<HourlyPeak>{{kHour, 1}, {kHour + 1, 1}}));
+    EXPECT_EQ(figures.hourly_peak, (std::vector<HourlyPeak>{{kHour, 1, 2}}));
     EXPECT_EQ(figures.daily, (std::vector<DailyUsage>{{kDay, 1, weight_seconds(200), 0, 0, 0}}));
   }
 }
@@ -245,7 +256,7 @@ TEST(UsageTimeline, IntervalAcrossMidnightCountsOnBothDays) {
   EXPECT_EQ(figures.daily, (std::vector<DailyUsage>{{kDay - 1, 1, weight_seconds(1800), 0, 0, 0},
                                                     {kDay, 1, weight_seconds(1800), 0, 0, 0}}));
   EXPECT_DOUBLE_EQ(figures.daily[0].licence_hours(), 0.5);
-  EXPECT_EQ(figures.hourly_peak, (std::vector<HourlyPeak>{{kHour - 1, 1}, {kHour, 1}}));
+  EXPECT_EQ(figures.hourly_peak, (std::vector<HourlyPeak>{{kHour - 1, 1, 2}}));
   EXPECT_DOUBLE_EQ(figures.licence_hours(), 1.0);
 }
 
@@ -255,7 +266,33 @@ TEST(UsageTimeline, WeightCountsInPeakAndHours) {
   EXPECT_EQ(figures.peak_in_use, 5u);
   EXPECT_DOUBLE_EQ(figures.licence_hours(), 7.5);
   EXPECT_EQ(figures.daily, (std::vector<DailyUsage>{{kDay, 5, weight_seconds(27000), 0, 0, 0}}));
-  EXPECT_EQ(figures.hourly_peak, (std::vector<HourlyPeak>{{kHour, 5}, {kHour + 1, 5}}));
+  EXPECT_EQ(figures.hourly_peak, (std::vector<HourlyPeak>{{kHour, 5, 2}}));
+}
+
+TEST(UsageTimeline, HoursOfTheSamePeakInARowAreOneItem) {
+  struct Case {
+    const char* what;
+    std::vector<Interval> intervals;
+    std::vector<HourlyPeak> hours;
+  };
+  const std::vector<Case> cases = {
+      // 00:00-03:30 one licence, a second one 03:10-03:20: the last hour rises.
+      {"a rise splits the last hour off",
+       {{kMidnight + 12600, 12600, 1}, {kMidnight + 12000, 600, 1}},
+       {{kHour, 1, 3}, {kHour + 3, 2, 1}}},
+      // Two licences until 02:00, one until 02:50, two again 02:30-02:40.
+      {"a rise to the peak before joins it",
+       {{kMidnight + 10200, 10200, 1}, {kMidnight + 7200, 7200, 1}, {kMidnight + 9600, 600, 1}},
+       {{kHour, 2, 3}}},
+      // Uses an hour apart, then a day apart.
+      {"hours without use part items",
+       {{kMidnight + 600, 600, 1}, {kMidnight + 7800, 600, 1}, {kMidnight + 97200, 3600, 1}},
+       {{kHour, 1, 1}, {kHour + 2, 1, 1}, {kHour + 26, 1, 1}}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(figures_of(c.intervals).hourly_peak, c.hours) << c.what;
+    EXPECT_EQ(reference_figures(c.intervals, {}).hourly_peak, c.hours) << c.what;
+  }
 }
 
 TEST(UsageTimeline, HugeDurationIsCutToTenYears) {
@@ -269,7 +306,7 @@ TEST(UsageTimeline, HugeDurationIsCutToTenYears) {
     EXPECT_EQ(figures.daily.front(),
               (DailyUsage{kDay - 3650, 2, weight_seconds(2 * 86400), 0, 0, 0}));
     EXPECT_EQ(figures.daily.back(), (DailyUsage{kDay - 1, 2, weight_seconds(2 * 86400), 0, 0, 0}));
-    EXPECT_EQ(figures.hourly_peak.size(), 87600u);
+    EXPECT_EQ(figures.hourly_peak, (std::vector<HourlyPeak>{{kHour - 87600, 2, 87600}}));
     EXPECT_EQ(sum_of_days(figures), figures.licence_weight_seconds);
   }
 }
@@ -279,7 +316,7 @@ TEST(UsageTimeline, NothingStartsBeforeTheFirstSecond) {
   EXPECT_EQ(figures.peak_at, 0);
   EXPECT_EQ(figures.licence_weight_seconds, weight_seconds(5000));
   EXPECT_EQ(figures.daily, (std::vector<DailyUsage>{{0, 1, weight_seconds(5000), 0, 0, 0}}));
-  EXPECT_EQ(figures.hourly_peak, (std::vector<HourlyPeak>{{0, 1}, {1, 1}}));
+  EXPECT_EQ(figures.hourly_peak, (std::vector<HourlyPeak>{{0, 1, 2}}));
 }
 
 TEST(UsageTimeline, HeavyWeightsStayExact) {
@@ -390,7 +427,7 @@ TEST(UsageTimeline, EveryFormKeepsItsFieldsWhole) {
     EXPECT_EQ(sum_of_days(figures), figures.licence_weight_seconds);
     ASSERT_FALSE(figures.hourly_peak.empty());
     EXPECT_EQ(figures.hourly_peak.front().hour, start / 3600);
-    EXPECT_EQ(figures.hourly_peak.back().hour, (c.end_second - 1) / 3600);
+    EXPECT_EQ(figures.hourly_peak.back().end_hour() - 1, (c.end_second - 1) / 3600);
   }
 }
 
