@@ -691,12 +691,18 @@ TimelineFigures UsageTimeline::figures_together(const std::vector<UsageTimeline*
     return view.packed != nullptr ? view.packed->size : view.wide->size;
   };
 
+  Sweep sweep(day_counts, figures, detail == Detail::kAll, question, denial_seconds);
+  if (blocks.size() == 1) {  // most keys: the block's own order is the order
+    for (std::uint32_t position = 0; position < block_size(0); ++position) {
+      sweep.start_use(use_at({start_at(0, position), 0, position}));
+    }
+    sweep.finish();
+    return figures;
+  }
   MinHeap<BlockCursor> cursors;
   for (std::uint32_t block = 0; block < blocks.size(); ++block) {
     cursors.push({start_at(block, 0), block, 0});
   }
-
-  Sweep sweep(day_counts, figures, detail == Detail::kAll, question, denial_seconds);
   while (!cursors.empty()) {
     BlockCursor cursor = cursors.pop();
     sweep.start_use(use_at(cursor));

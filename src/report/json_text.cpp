@@ -49,15 +49,21 @@ void JsonText::put_double(double value) {
       return;
     }
   }
-  if (last_double_size_ == 0 || std::memcmp(&value, &last_double_, sizeof value) != 0) {
-    // As nlohmann::json writes a double, so that every writer of the report
-    // agrees on each figure's text.
-    last_double_size_ = static_cast<std::size_t>(
-        nlohmann::detail::to_chars(last_double_text_, last_double_text_ + kLongestNumber, value) -
-        last_double_text_);
-    last_double_ = value;
+  for (const WrittenDouble& written : doubles_) {
+    if (written.size != 0 && std::memcmp(&written.value, &value, sizeof value) == 0) {
+      put_bytes(written.text, written.size);
+      return;
+    }
   }
-  put_bytes(last_double_text_, last_double_size_);
+  WrittenDouble& written = doubles_[next_double_];
+  next_double_ = (next_double_ + 1) % kDoublesKept;
+  // As nlohmann::json writes a double, so that every writer of the report
+  // agrees on each figure's text.
+  written.value = value;
+  written.size = static_cast<std::uint8_t>(
+      nlohmann::detail::to_chars(written.text, written.text + kLongestNumber, value) -
+      written.text);
+  put_bytes(written.text, written.size);
 }
 
 void JsonText::put_two_decimals(double value) {
@@ -65,6 +71,12 @@ void JsonText::put_two_decimals(double value) {
   // 10^9: unless the value lies that near a tie, they round as the exact
   // value does.
   if (value >= 0 && value < 1e9 && !std::signbit(value)) {
+    const auto whole_value = static_cast<std::uint64_t>(value);
+    if (static_cast<double>(whole_value) == value) {  // shares of 0 and 100 % are common
+      put_count(whole_value);
+      put(".00");
+      return;
+    }
     const double hundredths = value * 100;
     const double whole = std::floor(hundredths);
     if (std::fabs(hundredths - whole - 0.5) > 1e-4) {

@@ -36,12 +36,13 @@ class JsonText final : public Output {
     if (static_cast<std::size_t>(end_ - at_) < bytes) spill_or_grow(bytes);
   }
 
-  // The puts write without checking for room: at most the literal's length,
-  // or kLongestNumber for a number or date.
+  // The puts write without checking for room: at most the literal's or
+  // text's length, or kLongestNumber for a number or date.
   template <std::size_t N>
   void put(const char (&literal)[N]) {
     put_bytes(literal, N - 1);
   }
+  void put_text(std::string_view text) { put_bytes(text.data(), text.size()); }
   void put_count(std::uint64_t value);
   void put_integer(std::int64_t value);
   // The shortest text that reads back as the same double (a whole number as
@@ -64,6 +65,8 @@ class JsonText final : public Output {
   void add_second(const std::optional<std::int64_t>& seconds);
 
   std::size_t size() const { return static_cast<std::size_t>(at_ - text_.get()); }
+  // Empty again, keeping the room it has.
+  void clear() { at_ = text_.get(); }
   std::string_view view() const { return {text_.get(), size()}; }
 
  private:
@@ -77,11 +80,16 @@ class JsonText final : public Output {
   std::unique_ptr<char[]> text_;
   char* at_ = nullptr;
   char* end_ = nullptr;
-  // The last double written: a feature's hours recur in its totals, levels
-  // and users.
-  double last_double_ = 0;
-  char last_double_text_[JsonText::kLongestNumber] = {};
-  std::size_t last_double_size_ = 0;
+  // The last few doubles written, each with its text: a key's hours recur in
+  // its totals, levels and users, with other figures in between.
+  struct WrittenDouble {
+    double value = 0;
+    std::uint8_t size = 0;  // 0: none yet
+    char text[JsonText::kLongestNumber] = {};
+  };
+  static constexpr std::size_t kDoublesKept = 4;
+  WrittenDouble doubles_[kDoublesKept];
+  std::size_t next_double_ = 0;  // the place the next new one takes
   // The last date written, as days and hours come in order.
   std::int64_t last_day_ = 0;
   char last_date_[JsonText::kLongestNumber] = {};

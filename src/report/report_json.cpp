@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <future>
+#include <mutex>
 #include <type_traits>
 
 #include "base/ordered_work.h"
@@ -69,7 +70,7 @@ class JsonWriter {
     text_.make_room(key.size() + 4 + value_room);
     if (!first) text_.put(",");
     text_.put("\"");
-    text_.write(key);
+    text_.put_text(key);
     text_.put("\":");
   }
 
@@ -350,22 +351,24 @@ void write_days(JsonText& text, const std::vector<DailyUsage>& days) {
     text.put("{\"from\":\"");
     text.put_date(days[first].day);
     text.put("\"");
-    const auto figure = [&](std::string_view name, auto value_of) {
-      text.write(",\"");
-      text.write(name);
-      text.write("\":[");
+    // `opening` is the figure's `,"name":[`.
+    const auto figure = [&](std::string_view opening, auto value_of) {
+      text.make_room(opening.size());
+      text.put_text(opening);
       {
         RepeatedItems<decltype(value_of(days[first]))> items(text);
         for (std::size_t i = first; i < end; ++i) items.add(value_of(days[i]));
       }
-      text.write("]");
+      text.make_room(1);
+      text.put("]");
     };
-    figure("peak_in_use", [](const DailyUsage& day) { return day.peak_in_use; });
-    figure("licence_hours", [](const DailyUsage& day) { return day.licence_hours(); });
-    figure("denials", [](const DailyUsage& day) { return std::uint64_t{day.denials}; });
-    figure("issued", [](const DailyUsage& day) { return std::uint64_t{day.issued}; });
-    figure("queued", [](const DailyUsage& day) { return std::uint64_t{day.queued}; });
-    text.write("}");
+    figure(",\"peak_in_use\":[", [](const DailyUsage& day) { return day.peak_in_use; });
+    figure(",\"licence_hours\":[", [](const DailyUsage& day) { return day.licence_hours(); });
+    figure(",\"denials\":[", [](const DailyUsage& day) { return std::uint64_t{day.denials}; });
+    figure(",\"issued\":[", [](const DailyUsage& day) { return std::uint64_t{day.issued}; });
+    figure(",\"queued\":[", [](const DailyUsage& day) { return std::uint64_t{day.queued}; });
+    text.make_room(1);
+    text.put("}");
     first = end;
   }
   text.write("]");
@@ -493,20 +496,36 @@ std::vector<std::size_t> group_starts_of(std::size_t count, IntervalsOf interval
 // Writes the items of each group (`starts` as group_starts_of gives them),
 // comma-separated, worked out a few groups ahead on `threads` workers and
 // written in order.
+// The texts written are used again, with the room they grew: a new one per
+// group would be grown and its memory first touched again every time.
 template <typename AppendItem>
 void write_in_groups(Output& out, const std::vector<std::size_t>& starts, unsigned threads,
                      AppendItem append_item) {
+  std::mutex mutex;
+  std::vector<JsonText> written;
   make_in_order(
       starts.size() - 1, threads, kGroupsAhead,
       [&](std::size_t group) {
         JsonText text;
+        {
+          std::lock_guard<std::mutex> lock(mutex);
+          if (!written.empty()) {
+            text = std::move(written.back());
+            written.pop_back();
+          }
+        }
+        text.clear();
         for (std::size_t i = starts[group]; i < starts[group + 1]; ++i) {
           if (i > 0) text.write(",");
           append_item(text, i);
         }
         return text;
       },
-      [&out](std::size_t, const JsonText& text) { out.write(text.view()); });
+      [&](std::size_t, JsonText& text) {
+        out.write(text.view());
+        std::lock_guard<std::mutex> lock(mutex);
+        written.push_back(std::move(text));
+      });
 }
 
 // The files passed over: not usage logs, and copies of a log read.
