@@ -196,8 +196,8 @@ std::optional<SizingQuestion> sizing_question(const std::optional<ReportPeriod>&
 // that differ only in their capacity tokens, the one pool of licences the
 // server hands out.
 struct LicencePool {
-  std::string name;
-  std::string version;                // without its "v"
+  std::string_view name;              // its first key's
+  std::string_view version;           // its first key's, without the "v"
   std::vector<FeatureUsage*> keys;    // in order of first appearance
   // That of its key with a capacity whose latest timed record is the latest
   // (a key without one counts before any with one; on a tie the key that

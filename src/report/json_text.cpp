@@ -1,6 +1,8 @@
 #include "report/json_text.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -49,8 +51,9 @@ void JsonText::put_double(double value) {
       return;
     }
   }
+  const auto bits = std::bit_cast<std::uint64_t>(value);  // -0.0 apart from 0.0
   for (const WrittenDouble& written : doubles_) {
-    if (written.size != 0 && std::memcmp(&written.value, &value, sizeof value) == 0) {
+    if (written.bits == bits && written.size != 0) {
       put_bytes(written.text, written.size);
       return;
     }
@@ -59,7 +62,7 @@ void JsonText::put_double(double value) {
   next_double_ = (next_double_ + 1) % kDoublesKept;
   // As nlohmann::json writes a double, so that every writer of the report
   // agrees on each figure's text.
-  written.value = value;
+  written.bits = bits;
   written.size = static_cast<std::uint8_t>(
       nlohmann::detail::to_chars(written.text, written.text + kLongestNumber, value) -
       written.text);
@@ -140,11 +143,19 @@ void JsonText::put_second(std::int64_t seconds) {
 
 namespace {
 
+// The bytes a JSON string holds as they are: printable ASCII but the quote
+// and the backslash.
+constexpr std::array<bool, 256> kPlainBytes = [] {
+  std::array<bool, 256> plain{};
+  for (int c = 0x20; c < 0x7f; ++c) plain[static_cast<std::size_t>(c)] = c != '"' && c != '\\';
+  return plain;
+}();
+
 // Most keys and names are plain printable ASCII: quoted as they are.
 bool is_plain(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) {
-    return c >= 0x20 && c < 0x7f && c != '"' && c != '\\';
-  });
+  bool plain = true;
+  for (const char c : text) plain &= kPlainBytes[static_cast<unsigned char>(c)];
+  return plain;
 }
 
 }  // namespace

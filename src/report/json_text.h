@@ -83,8 +83,8 @@ class JsonText final : public Output {
   // The last few doubles written, each with its text: a key's hours recur in
   // its totals, levels and users, with other figures in between.
   struct WrittenDouble {
-    double value = 0;
-    std::uint8_t size = 0;  // 0: none yet
+    std::uint64_t bits = 0;  // of the value
+    std::uint8_t size = 0;   // 0: none yet
     char text[JsonText::kLongestNumber] = {};
   };
   static constexpr std::size_t kDoublesKept = 4;

@@ -145,7 +145,7 @@ void print_report_table(Output& out, const std::vector<LogUsage>& logs, UsageRep
                 key.issued, key.denials, key.queued);
       continue;
     }
-    print_row(out, pool.name + " v" + pool.version, pool.capacity,
+    print_row(out, std::string(pool.name) + " v" + std::string(pool.version), pool.capacity,
               pool.figures(kTotals, sizing_question(period, pool.capacity)), pool.issued,
               pool.denials, pool.queued);
     print_key_summary_header(out);
