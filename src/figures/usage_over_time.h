@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -214,6 +215,27 @@ struct LicencePool {
   TimelineFigures figures(UsageTimeline::Detail detail,
                           const std::optional<SizingQuestion>& question) const;
 };
+
+// Which keys make up each licence pool, without the pools' figures: a
+// report of a hundred thousand keys, most a pool of their own, reads them
+// from the keys. Pools in order of first appearance, each pool's keys in
+// order, as places in the features.
+struct PoolKeys {
+  std::vector<std::uint32_t> keys;
+  std::vector<std::uint32_t> starts;  // pool p's keys are keys[starts[p], starts[p + 1])
+
+  std::size_t pool_count() const { return starts.size() - 1; }
+  std::span<const std::uint32_t> keys_of(std::size_t pool) const {
+    return std::span<const std::uint32_t>(keys).subspan(starts[pool],
+                                                        starts[pool + 1] - starts[pool]);
+  }
+};
+PoolKeys pool_keys(const std::vector<std::unique_ptr<FeatureUsage>>& features);
+
+// The pool of the features at `keys` (a pool's keys as pool_keys gives
+// them). The features must outlive the pool.
+LicencePool licence_pool(const std::vector<std::unique_ptr<FeatureUsage>>& features,
+                         std::span<const std::uint32_t> keys);
 
 // The pools of `features`, in order of first appearance. The features must
 // outlive the pools.

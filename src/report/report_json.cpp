@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <future>
 #include <mutex>
+#include <span>
 #include <type_traits>
 
 #include "base/ordered_work.h"
@@ -262,22 +263,23 @@ void write_feature_totals(JsonWriter& json, const FeatureUsage& feature,
 }
 
 // A pool's fields to its capacity (the opening "{" included).
-void write_pool_heading(JsonWriter& json, const LicencePool& pool) {
+void write_pool_heading(JsonWriter& json, std::string_view name, std::string_view version,
+                        std::span<FeatureUsage* const> keys, const Capacity& capacity) {
   json.raw("{");
-  json.string("name", pool.name, true);
-  json.string("version", pool.version);
+  json.string("name", name, true);
+  json.string("version", version);
   json.field("keys", "[");
-  for (std::size_t i = 0; i < pool.keys.size(); ++i) {
+  for (std::size_t i = 0; i < keys.size(); ++i) {
     if (i > 0) json.raw(",");
-    json.text().add_string(pool.keys[i]->key);
+    json.text().add_string(keys[i]->key);
   }
   json.raw("]");
-  write_capacity(json, "capacity", pool.capacity);
+  write_capacity(json, "capacity", capacity);
 }
 
 // A pool's fields up to its daily figures (the opening "{" included).
 void write_pool_totals(JsonWriter& json, const LicencePool& pool, const TimelineFigures& figures) {
-  write_pool_heading(json, pool);
+  write_pool_heading(json, pool.name, pool.version, pool.keys, pool.capacity);
   write_use_totals(json, figures, pool.denials, pool.issued, pool.queued);
 }
 
@@ -446,14 +448,17 @@ void append_feature_json(JsonText& text, FeatureUsage& feature,
 // The pool's JSON object, whole, after what `text` holds. A pool of one key
 // is that key: it names the key and its capacity, and its figures are those
 // of the key's item (written twice they would double a report of many keys).
-void append_pool_json(JsonText& text, const LicencePool& pool,
+void append_pool_json(JsonText& text, const std::vector<std::unique_ptr<FeatureUsage>>& features,
+                      std::span<const std::uint32_t> keys,
                       const std::optional<ReportPeriod>& period) {
   JsonWriter json(text);
-  if (pool.keys.size() == 1) {
-    write_pool_heading(json, pool);
+  if (keys.size() == 1) {
+    FeatureUsage* const key = features[keys.front()].get();
+    write_pool_heading(json, key->name, key->version, {&key, 1}, key->capacity);
     json.raw("}");
     return;
   }
+  const LicencePool pool = licence_pool(features, keys);
   const TimelineFigures figures =
       pool.figures(UsageTimeline::Detail::kAll, sizing_question(period, pool.capacity));
   reserve_room(text, figures);
@@ -624,12 +629,11 @@ void write_report_json(Output& out, std::string_view tool_version, const ReportS
   const std::optional<ReportPeriod> period = report_period(logs);
   const std::vector<std::size_t> group_starts = group_starts_of(
       features.size(), [&](std::size_t i) { return features[i]->timeline.interval_count(); });
-  // The pools are put together while the features are written: that reads
-  // only the keys' names, capacities, counts and users, none of which a
-  // feature's figures change.
-  std::future<std::vector<LicencePool>> pools_made =
+  // Which keys make up each pool is worked out while the features are
+  // written: that reads only the keys' names.
+  std::future<PoolKeys> pools_found =
       std::async(worker_threads > 0 ? std::launch::async : std::launch::deferred,
-                 [&features] { return licence_pools(features); });
+                 [&features] { return pool_keys(features); });
   write_in_groups(out, group_starts, worker_threads, [&](JsonText& text, std::size_t i) {
     append_feature_json(text, *features[i], period);
   });
@@ -637,16 +641,18 @@ void write_report_json(Output& out, std::string_view tool_version, const ReportS
   // pool sorts its keys' intervals as a feature does, and no two threads
   // share a key.
   out.write("],\"pools\":[");
-  const std::vector<LicencePool> pools = pools_made.get();
+  const PoolKeys pools = pools_found.get();
   // A pool of one key writes only its heading: small, so grouped as well.
-  const std::vector<std::size_t> pool_groups = group_starts_of(pools.size(), [&](std::size_t i) {
-    if (pools[i].keys.size() == 1) return std::uint64_t{1};
-    std::uint64_t intervals = 0;
-    for (const FeatureUsage* key : pools[i].keys) intervals += key->timeline.interval_count();
-    return intervals;
-  });
+  const std::vector<std::size_t> pool_groups =
+      group_starts_of(pools.pool_count(), [&](std::size_t i) {
+        const std::span<const std::uint32_t> keys = pools.keys_of(i);
+        if (keys.size() == 1) return std::uint64_t{1};
+        std::uint64_t intervals = 0;
+        for (const std::uint32_t key : keys) intervals += features[key]->timeline.interval_count();
+        return intervals;
+      });
   write_in_groups(out, pool_groups, worker_threads, [&](JsonText& text, std::size_t i) {
-    append_pool_json(text, pools[i], period);
+    append_pool_json(text, features, pools.keys_of(i), period);
   });
   out.write("]}\n");
 }
