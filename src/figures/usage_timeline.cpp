@@ -651,6 +651,9 @@ TimelineFigures UsageTimeline::figures_together(const std::vector<UsageTimeline*
     UseBlock<WideUse>* wide;
   };
   std::vector<BlockView> blocks;
+  blocks.reserve(timelines.size() == 1 ? timelines[0]->packed_blocks_.size() +
+                                             timelines[0]->wide_blocks_.size()
+                                       : 0);
   for (UsageTimeline* timeline : timelines) {
     for (UseBlock<PackedUse>& block : timeline->packed_blocks_) {
       std::sort(block.uses.get(), block.uses.get() + block.size,

@@ -288,7 +288,8 @@ constexpr std::size_t kStretchRoom = 128 + JsonText::kLongestNumber;
 constexpr std::size_t kItemRoom = 4 + JsonText::kLongestNumber;
 
 void put_value(JsonText& text, std::uint64_t value) { text.put_count(value); }
-void put_value(JsonText& text, double value) { text.put_double(value); }
+// Hours, worked out only for the first of equal values in a row.
+void put_value(JsonText& text, const WeightSeconds& value) { text.put_double(value.hours()); }
 
 // The items of an array of values in a row (a day's figure day after day, an
 // hour's peak hour after hour): a value repeated twice or more right after
@@ -365,7 +366,8 @@ void write_days(JsonText& text, const std::vector<DailyUsage>& days) {
       text.put("]");
     };
     figure(",\"peak_in_use\":[", [](const DailyUsage& day) { return day.peak_in_use; });
-    figure(",\"licence_hours\":[", [](const DailyUsage& day) { return day.licence_hours(); });
+    figure(",\"licence_hours\":[",
+           [](const DailyUsage& day) { return day.licence_weight_seconds; });
     figure(",\"denials\":[", [](const DailyUsage& day) { return std::uint64_t{day.denials}; });
     figure(",\"issued\":[", [](const DailyUsage& day) { return std::uint64_t{day.issued}; });
     figure(",\"queued\":[", [](const DailyUsage& day) { return std::uint64_t{day.queued}; });
