@@ -391,7 +391,16 @@ class UsageTimeline::Sweep {
       open_day_.issued = counts.issued;
       open_day_.queued = counts.queued;
     }
-    figures_.daily.push_back(open_day_);
+    add_day(open_day_);
+  }
+
+  void add_day(const DailyUsage& day) {
+    std::vector<DailyUsage>& days = figures_.daily;
+    if (!days.empty() && days.back().end_day() == day.day && days.back().same_figures(day)) {
+      ++days.back().days;
+    } else {
+      days.push_back(day);
+    }
   }
 
   void copy_count_days_before(std::int64_t day) {
@@ -402,7 +411,7 @@ class UsageTimeline::Sweep {
       usage.denials = counts.denials;
       usage.issued = counts.issued;
       usage.queued = counts.queued;
-      figures_.daily.push_back(usage);
+      add_day(usage);
     }
   }
 

@@ -32,8 +32,11 @@ struct WeightSeconds {
   bool operator==(const WeightSeconds&) const = default;
 };
 
+// Calendar days in a row with the same figures: a licence held for weeks
+// is a few items, not one per day.
 struct DailyUsage {
-  std::int64_t day = 0;  // day number
+  std::int64_t day = 0;  // the first day's number
+  // Each day's own figures:
   // The most weight in use at any one second of the day; 0 on a day that only
   // holds counted records.
   std::uint64_t peak_in_use = 0;
@@ -43,8 +46,15 @@ struct DailyUsage {
   std::uint32_t denials = 0;
   std::uint32_t issued = 0;
   std::uint32_t queued = 0;
+  std::int64_t days = 1;  // how many days, from `day` on
 
+  std::int64_t end_day() const { return day + days; }
   double licence_hours() const { return licence_weight_seconds.hours(); }
+  bool same_figures(const DailyUsage& other) const {
+    return peak_in_use == other.peak_in_use &&
+           licence_weight_seconds == other.licence_weight_seconds && denials == other.denials &&
+           issued == other.issued && queued == other.queued;
+  }
   bool operator==(const DailyUsage&) const = default;
 };
 
@@ -120,7 +130,8 @@ struct TimelineFigures {
   // sum over `daily`.
   WeightSeconds licence_weight_seconds;
   // Sorted by day: every day that holds a counted record or any second of an
-  // interval, and no other.
+  // interval, and no other. Days next to each other with the same figures
+  // are one item.
   std::vector<DailyUsage> daily;
   // Sorted by hour: every clock hour that holds any second of an interval,
   // and no other. Hours next to each other with the same peak are one item.

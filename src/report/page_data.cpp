@@ -33,10 +33,10 @@ struct DenialDays {
 DenialDays denial_days(const TimelineFigures& figures, std::int64_t from_day) {
   DenialDays days;
   for (const DailyUsage& day : figures.daily) {
-    if (day.denials == 0 || day.day < from_day) continue;
-    if (!days.any) days.first = day.day;
+    if (day.denials == 0 || day.end_day() <= from_day) continue;
+    if (!days.any) days.first = std::max(day.day, from_day);
     days.any = true;
-    days.last = day.day;
+    days.last = day.end_day() - 1;
   }
   return days;
 }
@@ -62,8 +62,9 @@ void fill_fine_part(PageTimeline& timeline, const TimelineFigures& figures, std:
     timeline.days_from = denials.first;
     timeline.daily_denials.assign(static_cast<std::size_t>(denials.last - denials.first + 1), 0);
     for (const DailyUsage& day : figures.daily) {
-      if (day.day >= denials.first && day.day <= denials.last) {
-        timeline.daily_denials[day.day - denials.first] += day.denials;
+      const std::int64_t last = std::min(day.end_day() - 1, denials.last);
+      for (std::int64_t at = std::max(day.day, denials.first); at <= last; ++at) {
+        timeline.daily_denials[at - denials.first] += day.denials;
       }
     }
   }
@@ -219,7 +220,10 @@ PageTimeline page_timeline(const TimelineFigures& figures, std::size_t point_sha
     timeline.bucket_denials.assign(bucket_count, 0);
     for (const DailyUsage& day : figures.daily) {
       if (day.day >= timeline.window_from) break;
-      timeline.bucket_denials[(day.day - timeline.buckets_from) / bucket_days] += day.denials;
+      const std::int64_t last = std::min(day.end_day(), timeline.window_from);
+      for (std::int64_t at = day.day; at < last; ++at) {
+        timeline.bucket_denials[(at - timeline.buckets_from) / bucket_days] += day.denials;
+      }
     }
   }
   fill_fine_part(timeline, figures, timeline.window_from);

@@ -348,7 +348,7 @@ void write_days(JsonText& text, const std::vector<DailyUsage>& days) {
   text.write(",\"days\":[");
   for (std::size_t first = 0; first < days.size();) {
     std::size_t end = first + 1;
-    while (end < days.size() && days[end].day == days[end - 1].day + 1) ++end;
+    while (end < days.size() && days[end].day == days[end - 1].end_day()) ++end;
     text.make_room(kStretchRoom);
     if (first > 0) text.put(",");
     text.put("{\"from\":\"");
@@ -360,7 +360,9 @@ void write_days(JsonText& text, const std::vector<DailyUsage>& days) {
       text.put_text(opening);
       {
         RepeatedItems<decltype(value_of(days[first]))> items(text);
-        for (std::size_t i = first; i < end; ++i) items.add(value_of(days[i]));
+        for (std::size_t i = first; i < end; ++i) {
+          items.add(value_of(days[i]), static_cast<std::uint64_t>(days[i].days));
+        }
       }
       text.make_room(1);
       text.put("]");

@@ -123,6 +123,38 @@ INSTANTIATE_TEST_SUITE_P(Cases, PageTimelineTest,
                            return name;
                          });
 
+// Runs of hours and days give the timeline their hours and days one by one
+// give, wherever the window cuts them.
+TEST(PageTimeline, RunsAsTheirHoursAndDays) {
+  TimelineFigures runs;
+  // Held from 2019-03-04 06:00 for 40 days, at 2 for the first 400 hours.
+  const std::int64_t first_hour = kMarch4 * 24 + 6;
+  runs.hourly_peak = {{first_hour, 2, 400}, {first_hour + 400, 1, 560}};
+  // A denial a day for the first twenty days, none after.
+  runs.daily = {{kMarch4, 2, {}, 1, 0, 0, 20}, {kMarch4 + 20, 1, {}, 0, 0, 0, 21}};
+  TimelineFigures one_by_one;
+  for (const HourlyPeak& run : runs.hourly_peak) {
+    for (std::int64_t hour = run.hour; hour < run.end_hour(); ++hour) {
+      one_by_one.hourly_peak.push_back({hour, run.peak_in_use});
+    }
+  }
+  for (const DailyUsage& run : runs.daily) {
+    for (std::int64_t day = run.day; day < run.end_day(); ++day) {
+      DailyUsage usage = run;
+      usage.day = day;
+      usage.days = 1;
+      one_by_one.daily.push_back(usage);
+    }
+  }
+  for (const std::size_t share : {std::size_t{5000}, std::size_t{600}, std::size_t{200}}) {
+    StringOutput from_runs;
+    StringOutput from_items;
+    write_page_timeline_field(from_runs, page_timeline(runs, share));
+    write_page_timeline_field(from_items, page_timeline(one_by_one, share));
+    EXPECT_EQ(from_runs.text(), from_items.text()) << share;
+  }
+}
+
 TEST(PageTimeline, LosslessViewIsDenseFromTheFirstFigure) {
   TimelineFigures figures;
   figures.hourly_peak = {{kMarch4 * 24 + 8, 2}, {kMarch4 * 24 + 11, 5}};

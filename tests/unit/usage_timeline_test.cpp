@@ -18,10 +18,14 @@ static void PrintTo(const WeightSeconds& value, std::ostream* out) {
 static void PrintTo(const DailyUsage& usage, std::ostream* out) {
   *out << "{day " << usage.day << ", peak " << usage.peak_in_use << ", weight-seconds ";
   PrintTo(usage.licence_weight_seconds, out);
-  *out << ", " << usage.denials << "/" << usage.issued << "/" << usage.queued << "}";
+  *out << ", " << usage.denials << "/" << usage.issued << "/" << usage.queued;
+  if (usage.days != 1) *out << ", " << usage.days << " days";
+  *out << "}";
 }
 static void PrintTo(const HourlyPeak& peak, std::ostream* out) {
-  *out << "{hour " << peak.hour << ", peak " << peak.peak_in_use << "}";
+  *out << "{hour " << peak.hour << ", peak " << peak.peak_in_use;
+  if (peak.hours != 1) *out << ", " << peak.hours << " hours";
+  *out << "}";
 }
 
 namespace {
@@ -144,7 +148,15 @@ TimelineFigures reference_figures(const std::vector<Interval>& intervals,
         break;
     }
   }
-  for (const auto& [day_number, usage] : days) figures.daily.push_back(usage);
+  // Days next to each other with the same figures as one item.
+  for (const auto& [day_number, usage] : days) {
+    if (!figures.daily.empty() && figures.daily.back().end_day() == usage.day &&
+        figures.daily.back().same_figures(usage)) {
+      ++figures.daily.back().days;
+    } else {
+      figures.daily.push_back(usage);
+    }
+  }
   // Hours next to each other with the same peak as one item.
   std::vector<HourlyPeak> runs;
   for (const HourlyPeak& hour : figures.hourly_peak) {
@@ -161,7 +173,9 @@ TimelineFigures reference_figures(const std::vector<Interval>& intervals,
 
 WeightSeconds sum_of_days(const TimelineFigures& figures) {
   WeightSeconds sum;
-  for (const DailyUsage& usage : figures.daily) sum += usage.licence_weight_seconds;
+  for (const DailyUsage& usage : figures.daily) {
+    for (std::int64_t day = 0; day < usage.days; ++day) sum += usage.licence_weight_seconds;
+  }
   return sum;
 }
 
@@ -253,8 +267,9 @@ TEST(UsageTimeline, IntervalAcrossMidnightCountsOnBothDays) {
   // 23:30 to 00:30.
   const TimelineFigures figures = figures_of({{kMidnight + 1800, 3600, 1}});
   EXPECT_EQ(figures.peak_at, kMidnight - 1800);
-  EXPECT_EQ(figures.daily, (std::vector<DailyUsage>{{kDay - 1, 1, weight_seconds(1800), 0, 0, 0},
-                                                    {kDay, 1, weight_seconds(1800), 0, 0, 0}}));
+  // Both days hold half an hour: one item of two days.
+  EXPECT_EQ(figures.daily,
+            (std::vector<DailyUsage>{{kDay - 1, 1, weight_seconds(1800), 0, 0, 0, 2}}));
   EXPECT_DOUBLE_EQ(figures.daily[0].licence_hours(), 0.5);
   EXPECT_EQ(figures.hourly_peak, (std::vector<HourlyPeak>{{kHour - 1, 1, 2}}));
   EXPECT_DOUBLE_EQ(figures.licence_hours(), 1.0);
@@ -302,10 +317,9 @@ TEST(UsageTimeline, HugeDurationIsCutToTenYears) {
     EXPECT_EQ(figures.peak_at, kMidnight - kMaxUseSeconds);
     EXPECT_EQ(figures.licence_weight_seconds, weight_seconds(2 * kMaxUseSeconds));
     EXPECT_DOUBLE_EQ(figures.licence_hours(), 175200.0);
-    ASSERT_EQ(figures.daily.size(), 3650u);  // ten years of 365 days, to the second
-    EXPECT_EQ(figures.daily.front(),
-              (DailyUsage{kDay - 3650, 2, weight_seconds(2 * 86400), 0, 0, 0}));
-    EXPECT_EQ(figures.daily.back(), (DailyUsage{kDay - 1, 2, weight_seconds(2 * 86400), 0, 0, 0}));
+    // Ten years of 365 days, to the second.
+    EXPECT_EQ(figures.daily,
+              (std::vector<DailyUsage>{{kDay - 3650, 2, weight_seconds(2 * 86400), 0, 0, 0, 3650}}));
     EXPECT_EQ(figures.hourly_peak, (std::vector<HourlyPeak>{{kHour - 87600, 2, 87600}}));
     EXPECT_EQ(sum_of_days(figures), figures.licence_weight_seconds);
   }
