@@ -318,8 +318,8 @@ TEST(UsageTimeline, HugeDurationIsCutToTenYears) {
     EXPECT_EQ(figures.licence_weight_seconds, weight_seconds(2 * kMaxUseSeconds));
     EXPECT_DOUBLE_EQ(figures.licence_hours(), 175200.0);
     // Ten years of 365 days, to the second.
-    EXPECT_EQ(figures.daily,
-              (std::vector<DailyUsage>{{kDay - 3650, 2, weight_seconds(2 * 86400), 0, 0, 0, 3650}}));
+    const DailyUsage every_day{kDay - 3650, 2, weight_seconds(2 * 86400), 0, 0, 0, 3650};
+    EXPECT_EQ(figures.daily, std::vector<DailyUsage>{every_day});
     EXPECT_EQ(figures.hourly_peak, (std::vector<HourlyPeak>{{kHour - 87600, 2, 87600}}));
     EXPECT_EQ(sum_of_days(figures), figures.licence_weight_seconds);
   }
