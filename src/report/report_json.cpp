@@ -436,6 +436,13 @@ void reserve_room(JsonText& text, const TimelineFigures& figures) {
   text.make_room(figures.daily.size() * 40 + figures.hourly_peak.size() * 12 + levels * 64 + 1536);
 }
 
+// Asks for a key's object to be read into the cache: a report of many keys
+// otherwise waits on the first read of each one.
+void prefetch(const FeatureUsage& key) {
+  const char* bytes = reinterpret_cast<const char*>(&key);
+  for (std::size_t at = 0; at < sizeof key; at += 64) __builtin_prefetch(bytes + at);
+}
+
 // The feature's JSON object, whole, after what `text` holds.
 void append_feature_json(JsonText& text, FeatureUsage& feature,
                          const std::optional<ReportPeriod>& period) {
@@ -639,6 +646,7 @@ void write_report_json(Output& out, std::string_view tool_version, const ReportS
       std::async(worker_threads > 0 ? std::launch::async : std::launch::deferred,
                  [&features] { return pool_keys(features); });
   write_in_groups(out, group_starts, worker_threads, [&](JsonText& text, std::size_t i) {
+    if (i + 1 < features.size()) prefetch(*features[i + 1]);
     append_feature_json(text, *features[i], period);
   });
   // Every feature is written before the pools' figures are worked out: a
