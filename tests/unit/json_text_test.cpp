@@ -20,6 +20,19 @@ std::string written(void (*put)(JsonText&)) {
   return std::string(text.view());
 }
 
+std::string two_decimals_of(double value) {
+  JsonText text;
+  text.make_room(JsonText::kLongestNumber);
+  text.put_two_decimals(value);
+  return std::string(text.view());
+}
+
+std::string printf_two_decimals(double value) {
+  char text[400];
+  std::snprintf(text, sizeof text, "%.2f", value);
+  return text;
+}
+
 // Every writer of a report must agree with nlohmann::json on a figure's text,
 // and the summary's figures with printf's "%.2f".
 TEST(JsonTextTest, NumbersAsTheOtherWritersWriteThem) {
@@ -32,13 +45,7 @@ TEST(JsonTextTest, NumbersAsTheOtherWritersWriteThem) {
     text.make_room(JsonText::kLongestNumber);
     text.put_double(value);
     EXPECT_EQ(text.view(), nlohmann::json(value).dump()) << value;
-
-    JsonText decimals;
-    decimals.make_room(JsonText::kLongestNumber);
-    decimals.put_two_decimals(value);
-    char expected[400];
-    std::snprintf(expected, sizeof expected, "%.2f", value);
-    EXPECT_EQ(decimals.view(), expected) << value;
+    EXPECT_EQ(two_decimals_of(value), printf_two_decimals(value)) << value;
   }
   EXPECT_EQ(written([](JsonText& t) { t.put_double(std::numeric_limits<double>::infinity()); }),
             "null");
@@ -56,12 +63,7 @@ TEST(JsonTextTest, TwoDecimalsRoundAsPrintfDoes) {
     const double thousandths = static_cast<double>(random() % 2000000000);
     const double scale = i % 2 == 0 ? 1000.0 : 1000000.0;
     const double value = (thousandths + (i % 3 == 0 ? 0.5 : 0.0)) / scale;
-    JsonText text;
-    text.make_room(JsonText::kLongestNumber);
-    text.put_two_decimals(value);
-    char expected[400];
-    std::snprintf(expected, sizeof expected, "%.2f", value);
-    ASSERT_EQ(text.view(), expected) << value;
+    ASSERT_EQ(two_decimals_of(value), printf_two_decimals(value)) << value;
   }
 }
 
