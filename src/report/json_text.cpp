@@ -28,6 +28,19 @@ void JsonText::spill_or_grow(std::size_t bytes) {
   end_ = text_.get() + capacity;
 }
 
+namespace {
+
+// `value` as a whole number when it is one, from 0 up to `limit` (-0.0 is
+// not: it keeps its sign).
+std::optional<std::uint64_t> whole_below(double value, double limit) {
+  if (!(value >= 0 && value < limit) || std::signbit(value)) return std::nullopt;
+  const auto whole = static_cast<std::uint64_t>(value);
+  if (static_cast<double>(whole) != value) return std::nullopt;
+  return whole;
+}
+
+}  // namespace
+
 void JsonText::put_count(std::uint64_t value) {
   at_ = std::to_chars(at_, at_ + kLongestNumber, value).ptr;
 }
@@ -43,13 +56,10 @@ void JsonText::put_double(double value) {
   }
   // Whole hours and counts are common: "24.0" without the search for the
   // shortest digits (below 10^15 the writer spells them out so too).
-  if (value >= 0 && value < 1e15 && !std::signbit(value)) {
-    const auto whole = static_cast<std::uint64_t>(value);
-    if (static_cast<double>(whole) == value) {
-      put_count(whole);
-      put(".0");
-      return;
-    }
+  if (const std::optional<std::uint64_t> whole = whole_below(value, 1e15)) {
+    put_count(*whole);
+    put(".0");
+    return;
   }
   const auto bits = std::bit_cast<std::uint64_t>(value);  // -0.0 apart from 0.0
   for (const WrittenDouble& written : doubles_) {
@@ -70,16 +80,15 @@ void JsonText::put_double(double value) {
 }
 
 void JsonText::put_two_decimals(double value) {
+  if (const std::optional<std::uint64_t> whole = whole_below(value, 1e9)) {
+    put_count(*whole);  // shares of 0 and 100 % are common
+    put(".00");
+    return;
+  }
   // Hundredths worked out in a double are off by far less than 10^-4 below
   // 10^9: unless the value lies that near a tie, they round as the exact
   // value does.
   if (value >= 0 && value < 1e9 && !std::signbit(value)) {
-    const auto whole_value = static_cast<std::uint64_t>(value);
-    if (static_cast<double>(whole_value) == value) {  // shares of 0 and 100 % are common
-      put_count(whole_value);
-      put(".00");
-      return;
-    }
     const double hundredths = value * 100;
     const double whole = std::floor(hundredths);
     if (std::fabs(hundredths - whole - 0.5) > 1e-4) {

@@ -511,9 +511,9 @@ std::vector<std::size_t> group_starts_of(std::size_t count, IntervalsOf interval
 
 // Writes the items of each group (`starts` as group_starts_of gives them),
 // comma-separated, worked out a few groups ahead on `threads` workers and
-// written in order.
-// The texts written are used again, with the room they grew: a new one per
-// group would be grown and its memory first touched again every time.
+// written in order. The texts written are used again, with the room they
+// grew: a new one per group would be grown and its memory first touched
+// again every time.
 template <typename AppendItem>
 void write_in_groups(Output& out, const std::vector<std::size_t>& starts, unsigned threads,
                      AppendItem append_item) {
