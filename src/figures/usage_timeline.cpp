@@ -489,6 +489,17 @@ std::uint64_t UsageTimeline::stored_bytes() const {
   return bytes;
 }
 
+void UsageTimeline::prefetch_lists() const {
+  __builtin_prefetch(packed_blocks_.data());
+  __builtin_prefetch(wide_blocks_.data());
+  __builtin_prefetch(day_counts_.data());
+}
+
+void UsageTimeline::prefetch_uses() const {
+  for (const UseBlock<PackedUse>& block : packed_blocks_) __builtin_prefetch(block.uses.get());
+  for (const UseBlock<WideUse>& block : wide_blocks_) __builtin_prefetch(block.uses.get());
+}
+
 void UsageTimeline::count_denial(std::int64_t day) { count(day, &DayCount::denials); }
 void UsageTimeline::count_denial_at(std::int64_t second) {
   count(second / kSecondsPerDay, &DayCount::denials);

@@ -201,6 +201,12 @@ class UsageTimeline {
   std::uint64_t interval_count() const { return interval_count_; }
   // Bytes allocated for the intervals, unused places included.
   std::uint64_t stored_bytes() const;
+  // Asks for the timeline's lists to be read into the cache, for a reader
+  // about to go through many timelines one after the other.
+  void prefetch_lists() const;
+  // Asks for the uses of each block to be read into the cache (the blocks'
+  // list read first).
+  void prefetch_uses() const;
 
  private:
   struct PackedUse;  // 8 bytes: duration, end as an offset from base_end, weight

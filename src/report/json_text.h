@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "base/output.h"
+#include "base/short_copy.h"
 
 namespace kdk {
 
@@ -43,6 +44,18 @@ class JsonText final : public Output {
     put_bytes(literal, N - 1);
   }
   void put_text(std::string_view text) { put_bytes(text.data(), text.size()); }
+  // `"key":`, with a comma before it unless `first`: at most the key's
+  // length and 4.
+  void put_key(std::string_view key, bool first) {
+    char* at = at_;  // a local end: the stores cannot change it
+    if (!first) *at++ = ',';
+    *at++ = '"';
+    copy_short_or_long(at, key.data(), key.size());
+    at += key.size();
+    *at++ = '"';
+    *at++ = ':';
+    at_ = at;
+  }
   void put_count(std::uint64_t value);
   void put_integer(std::int64_t value);
   // The shortest text that reads back as the same double (a whole number as
@@ -71,8 +84,16 @@ class JsonText final : public Output {
 
  private:
   void spill_or_grow(std::size_t bytes);
+  // Most texts put are a few bytes: copied in place, not by a library call.
+  static void copy_short_or_long(char* to, const char* bytes, std::size_t count) {
+    if (count <= kLongestNumber) {
+      copy_short(to, bytes, count);
+    } else {
+      std::memcpy(to, bytes, count);
+    }
+  }
   void put_bytes(const char* bytes, std::size_t count) {
-    if (count > 0) std::memcpy(at_, bytes, count);
+    copy_short_or_long(at_, bytes, count);
     at_ += count;
   }
 

@@ -69,10 +69,7 @@ class JsonWriter {
   // `,"key":` with room for `value_room` bytes after it.
   void key_of(std::string_view key, bool first, std::size_t value_room) {
     text_.make_room(key.size() + 4 + value_room);
-    if (!first) text_.put(",");
-    text_.put("\"");
-    text_.put_text(key);
-    text_.put("\":");
+    text_.put_key(key, first);
   }
 
   JsonText& text_;
@@ -436,11 +433,20 @@ void reserve_room(JsonText& text, const TimelineFigures& figures) {
   text.make_room(figures.daily.size() * 40 + figures.hourly_peak.size() * 12 + levels * 64 + 1536);
 }
 
-// Asks for a key's object to be read into the cache: a report of many keys
-// otherwise waits on the first read of each one.
-void prefetch(const FeatureUsage& key) {
-  const char* bytes = reinterpret_cast<const char*>(&key);
-  for (std::size_t at = 0; at < sizeof key; at += 64) __builtin_prefetch(bytes + at);
+// Asks for what the keys after `i` are read from to be brought into the
+// cache, a step further for each key nearer: the object three keys ahead,
+// the lists of the one two ahead, the uses of the next. A report of many
+// keys otherwise waits on memory at each of them.
+void prefetch_ahead(const std::vector<std::unique_ptr<FeatureUsage>>& features, std::size_t i) {
+  if (i + 3 < features.size()) {
+    const char* bytes = reinterpret_cast<const char*>(features[i + 3].get());
+    for (std::size_t at = 0; at < sizeof(FeatureUsage); at += 64) __builtin_prefetch(bytes + at);
+  }
+  if (i + 2 < features.size()) {
+    features[i + 2]->timeline.prefetch_lists();
+    __builtin_prefetch(features[i + 2]->users.data());
+  }
+  if (i + 1 < features.size()) features[i + 1]->timeline.prefetch_uses();
 }
 
 // The feature's JSON object, whole, after what `text` holds.
@@ -646,7 +652,7 @@ void write_report_json(Output& out, std::string_view tool_version, const ReportS
       std::async(worker_threads > 0 ? std::launch::async : std::launch::deferred,
                  [&features] { return pool_keys(features); });
   write_in_groups(out, group_starts, worker_threads, [&](JsonText& text, std::size_t i) {
-    if (i + 1 < features.size()) prefetch(*features[i + 1]);
+    prefetch_ahead(features, i);
     append_feature_json(text, *features[i], period);
   });
   // Every feature is written before the pools' figures are worked out: a
