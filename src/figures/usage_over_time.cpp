@@ -396,7 +396,11 @@ PoolKeys pool_keys(const std::vector<std::unique_ptr<FeatureUsage>>& features) {
   // one's names are otherwise a wait on memory.
   constexpr std::size_t kKeysAhead = 8;
   for (std::uint32_t key = 0; key < features.size(); ++key) {
-    if (key + kKeysAhead < features.size()) __builtin_prefetch(features[key + kKeysAhead].get());
+    if (key + kKeysAhead < features.size()) {
+      const FeatureUsage& ahead = *features[key + kKeysAhead];
+      __builtin_prefetch(&ahead.name);
+      __builtin_prefetch(&ahead.version);
+    }
     const std::uint32_t pool = pool_numbers.find_or_add(features, key, first_keys);
     if (pool == first_keys.size()) first_keys.push_back(key);
     pool_of_key[key] = pool;
