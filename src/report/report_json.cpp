@@ -413,27 +413,16 @@ void write_hours(JsonText& text, const std::vector<HourlyPeak>& hours) {
   text.write(hours.empty() ? "]" : "]}]");
 }
 
-// Whether the report lists a user: one with a figure.
-bool is_listed(const UserUsage& user) {
-  return user.denials != 0 || user.issued != 0 || user.licence_weight_seconds != WeightSeconds{};
-}
-
 // The "users" array of a feature or pool, its closing "}" after.
-void write_users_and_close(JsonWriter& json, const std::vector<UserUsage>& all) {
-  const auto write_user = [&json](const UserUsage& user, bool first) {
-    json.raw(first ? "{" : ",{");
-    json.string("user", user.user, true);
-    json.number("licence_hours", user.licence_weight_seconds.hours());
-    json.count("denials", user.denials);
-    json.count("issued", user.issued);
-    json.raw("}");
-  };
+void write_users_and_close(JsonWriter& json, const std::vector<const UserUsage*>& users) {
   json.field("users", "[");
-  if (all.size() == 1) {  // most keys of a server of many: no list to sort
-    if (is_listed(all.front())) write_user(all.front(), true);
-  } else {
-    const std::vector<const UserUsage*> users = listed_users(all);
-    for (std::size_t i = 0; i < users.size(); ++i) write_user(*users[i], i == 0);
+  for (std::size_t i = 0; i < users.size(); ++i) {
+    json.raw(i == 0 ? "{" : ",{");
+    json.string("user", users[i]->user, true);
+    json.number("licence_hours", users[i]->licence_weight_seconds.hours());
+    json.count("denials", users[i]->denials);
+    json.count("issued", users[i]->issued);
+    json.raw("}");
   }
   json.raw("]}");
 }
@@ -473,7 +462,7 @@ void append_feature_json(JsonText& text, FeatureUsage& feature,
   write_feature_totals(json, feature, figures);
   write_days(text, figures.daily);
   write_hours(text, figures.hourly_peak);
-  write_users_and_close(json, feature.users);
+  write_users_and_close(json, listed_users(feature.users));
 }
 
 // The pool's JSON object, whole, after what `text` holds. A pool of one key
@@ -496,7 +485,7 @@ void append_pool_json(JsonText& text, const std::vector<std::unique_ptr<FeatureU
   write_pool_totals(json, pool, figures);
   write_days(text, figures.daily);
   write_hours(text, figures.hourly_peak);
-  write_users_and_close(json, pool.users);
+  write_users_and_close(json, listed_users(pool.users));
 }
 
 std::string optional_text(const std::optional<std::string>& text) {
@@ -586,7 +575,9 @@ void write_skipped(JsonWriter& json, const std::vector<SkippedFile>& skipped) {
 std::vector<const UserUsage*> listed_users(const std::vector<UserUsage>& all) {
   std::vector<const UserUsage*> users;
   for (const UserUsage& user : all) {
-    if (is_listed(user)) users.push_back(&user);
+    if (user.denials != 0 || user.issued != 0 || user.licence_weight_seconds != WeightSeconds{}) {
+      users.push_back(&user);
+    }
   }
   if (users.size() < 2) return users;  // (a stable sort allocates even then)
   std::stable_sort(users.begin(), users.end(), [](const UserUsage* a, const UserUsage* b) {
@@ -682,8 +673,6 @@ void write_report_json(Output& out, std::string_view tool_version, const ReportS
         return intervals;
       });
   write_in_groups(out, pool_groups, worker_threads, [&](JsonText& text, std::size_t i) {
-    // Most pools of many keys are one key each: its object read again.
-    if (i + 2 < pools.pool_count()) prefetch(*features[pools.keys_of(i + 2).front()]);
     append_pool_json(text, features, pools.keys_of(i), period);
   });
   out.write("]}\n");
