@@ -106,7 +106,8 @@ std::optional<std::int64_t> window_start(const DateWindow& window) {
 // processors for them.
 void scan_logs(const std::vector<LogInput>& inputs, const SelectionList& selection,
                const DateWindow& window, std::vector<LogUsage>& logs,
-               std::atomic<std::uint64_t>& bytes_read, ScannedTexts& texts) {
+               std::atomic<std::uint64_t>& bytes_read, ScannedTexts& texts,
+               UserHandOver hand_over = UserHandOver::kAtScanEnd) {
   texts.lengths.assign(inputs.size(), 0);
   texts.damage.assign(inputs.size(), {});
   const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
@@ -122,7 +123,7 @@ void scan_logs(const std::vector<LogInput>& inputs, const SelectionList& selecti
       log.size = inputs[i].size;
       log.incomplete_last_line = inputs[i].complete_bytes >= 0;
       const auto state = std::make_unique<ScanState>();
-      UsageOverTimeSink sink(log, window_start(window));
+      UsageOverTimeSink sink(log, window_start(window), hand_over);
       ScanSettings settings{selection, window, read_ahead};
       if (inputs[i].compressed) {
         // One log alone is decompressed on a thread of its own as well.
@@ -336,6 +337,13 @@ int run_kdk_report(std::span<const std::string_view> args, Output& out, Output& 
               platform::path_for_console(file.path).c_str());
   }
 
+  const unsigned processors = std::thread::hardware_concurrency();
+  // The JSON of a report's only log is written on several processors while
+  // its users are handed to its features (on a hundred thousand keys that
+  // takes as long as the JSON's own work).
+  const UserHandOver hand_over = options.json_path && inputs.logs.size() == 1 && processors > 1
+                                     ? UserHandOver::kLater
+                                     : UserHandOver::kAtScanEnd;
   std::vector<LogUsage> logs(inputs.logs.size());
   std::atomic<std::uint64_t> bytes_read{0};
   ScannedTexts texts;
@@ -346,12 +354,17 @@ int run_kdk_report(std::span<const std::string_view> args, Output& out, Output& 
     if (progress_on_terminal && !options.quiet && total >= kProgressFromBytes) {
       progress = std::make_unique<ProgressLine>(err, bytes_read, total);
     }
-    scan_logs(inputs.logs, selection, options.window, logs, bytes_read, texts);
+    scan_logs(inputs.logs, selection, options.window, logs, bytes_read, texts, hand_over);
   }
   drop_copies(inputs.logs, texts, logs, skipped, err);
   order_logs(logs);
   UsageReport report;
-  for (LogUsage& log : logs) report.add_log_features(log);
+  std::unique_ptr<UserFigureTable> users_to_hand;
+  if (logs.size() == 1 && logs[0].users_to_hand) {
+    users_to_hand = report.add_only_log_features(logs[0]);
+  } else {
+    for (LogUsage& log : logs) report.add_log_features(log);
+  }
 
   int status = kReportOk;
   for (const LogUsage& log : logs) {
@@ -379,13 +392,22 @@ int run_kdk_report(std::span<const std::string_view> args, Output& out, Output& 
   }
 
   const ReportSelection shown{options.features, options.from, options.to};
-  const unsigned processors = std::thread::hardware_concurrency();
   const unsigned json_threads = processors > 1 ? processors : 0;
   if (options.json_path) {
+    ReadyCount users_handed;
+    std::thread handing;
+    if (users_to_hand) {
+      handing = std::thread([&] {
+        users_to_hand->hand_to(report.features(), report.user_names(), &users_handed);
+      });
+    }
     const auto write = [&](Output& to) {
-      write_report_json(to, kProjectVersion, shown, logs, report, json_threads, skipped);
+      write_report_json(to, kProjectVersion, shown, logs, report, json_threads, skipped,
+                        users_to_hand ? &users_handed : nullptr);
     };
-    if (!write_report_file(*options.json_path, out, err, write)) return kReportBadInput;
+    const bool written = write_report_file(*options.json_path, out, err, write);
+    if (handing.joinable()) handing.join();
+    if (!written) return kReportBadInput;
   }
   if (options.html_path) {
     const auto write = [&](Output& to) {

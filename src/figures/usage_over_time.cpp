@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <unordered_map>
+#include <utility>
 
 #include "base/numbers.h"
 #include "base/text_hash.h"
@@ -166,25 +167,39 @@ void UserFigureTable::grow() {
   }
 }
 
-void UserFigureTable::hand_to(LogUsage& log) {
+void UserFigureTable::hand_to(std::vector<std::unique_ptr<FeatureUsage>>& features,
+                              const TextTable& names, ReadyCount* handed) {
   apply_waiting();
   std::vector<const Slot*> pairs;
   pairs.reserve(used_);
   for (const Slot& entry : slots_) {
     if (entry.pair != kFree) pairs.push_back(&entry);
   }
-  std::sort(pairs.begin(), pairs.end(),
-            [](const Slot* a, const Slot* b) { return a->order < b->order; });
+  // Feature after feature, each one's users in the order they came: the
+  // lists are those the order of arrival alone gives, and a feature is done
+  // before the next is begun.
+  std::sort(pairs.begin(), pairs.end(), [](const Slot* a, const Slot* b) {
+    return (a->pair >> 32) != (b->pair >> 32) ? a->pair < b->pair : a->order < b->order;
+  });
+  // Threads waiting on `handed` hear every few features: seldom enough to
+  // cost nothing, often enough that they hardly wait.
+  constexpr std::size_t kToldEvery = 64;
+  std::size_t told = 0;
   for (const Slot* entry : pairs) {
+    const std::size_t feature_number = entry->pair >> 32;
+    if (handed != nullptr && feature_number >= told + kToldEvery) {
+      handed->advance_to(feature_number);
+      told = feature_number;
+    }
     const auto user_number = static_cast<std::uint32_t>(entry->pair);
-    FeatureUsage& feature = *log.features[entry->pair >> 32];
-    UserUsage& user = feature.user(user_number, log.user_names.text(user_number));
+    UserUsage& user = features[feature_number]->user(user_number, names.text(user_number));
     user.licence_weight_seconds += entry->figures.licence_weight_seconds;
     user.denials += entry->figures.denials;
     user.issued += entry->figures.issued;
   }
   slots_ = std::vector<Slot>();
   used_ = 0;
+  if (handed != nullptr) handed->advance_to(features.size());
 }
 
 FeatureUsage& UsageOverTimeSink::feature_of(const UsageRecord& record, bool& created,
@@ -315,7 +330,11 @@ void UsageOverTimeSink::on_finding(const RaisedFinding& finding) {
 }
 
 void UsageOverTimeSink::on_scan_end(const ScanEnding& ending) {
-  user_figures_.hand_to(log_);
+  if (hand_over_ == UserHandOver::kLater) {
+    log_.users_to_hand = std::make_unique<UserFigureTable>(std::move(user_figures_));
+  } else {
+    user_figures_.hand_to(log_.features, log_.user_names);
+  }
   log_.end = ending.end;
   log_.left_out = ending.left_out;
   log_.end_record_counter = ending.record_counter;
@@ -468,6 +487,15 @@ std::vector<LicencePool> licence_pools(const std::vector<std::unique_ptr<Feature
 }
 
 void UsageReport::add_log_features(LogUsage& log) {
+  if (log.users_to_hand) {
+    log.users_to_hand->hand_to(log.features, log.user_names);
+    log.users_to_hand.reset();
+  }
+  if (features_.empty() && user_names_.size() == 0) {
+    // The first log's numbers serve the report as they are.
+    add_only_log_features(log);
+    return;
+  }
   for (std::unique_ptr<FeatureUsage>& feature : log.features) {
     bool added = false;
     const std::uint32_t number = keys_.find_or_add(feature->key, added);
@@ -503,6 +531,14 @@ void UsageReport::add_log_features(LogUsage& log) {
   log.features.clear();
   log.feature_keys = TextTable();
   log.user_names = TextTable();
+}
+
+std::unique_ptr<UserFigureTable> UsageReport::add_only_log_features(LogUsage& log) {
+  features_ = std::move(log.features);
+  keys_ = std::exchange(log.feature_keys, TextTable());
+  user_names_ = std::exchange(log.user_names, TextTable());
+  log.features.clear();
+  return std::move(log.users_to_hand);
 }
 
 }  // namespace kdk

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/ready_count.h"
 #include "engine/record_sink.h"
 #include "figures/statistics.h"
 #include "figures/text_table.h"
@@ -81,28 +82,6 @@ struct FindingText {
   std::string text;
 };
 
-// Everything one log gives.
-struct LogUsage {
-  std::string path;
-  std::uint64_t size = 0;
-  bool incomplete_last_line = false;
-  ScanEnd end = ScanEnd::kEndOfLog;
-  std::int32_t end_record_counter = 0;
-  // Seconds of the earliest and latest valid stamp of a counted record (the
-  // log's period), and of the first one in log order (the logs' order).
-  std::optional<std::int64_t> first_stamp;
-  std::optional<std::int64_t> last_stamp;
-  std::optional<std::int64_t> first_record_stamp;
-  std::uint64_t records = 0;
-  std::uint64_t records_without_time = 0;
-  LeftOutLines left_out;
-  std::vector<SessionRun> sessions;
-  std::vector<FindingText> findings;
-  std::vector<std::unique_ptr<FeatureUsage>> features;  // numbered as in feature_keys
-  TextTable feature_keys;
-  TextTable user_names;  // every user of the log, numbered once
-};
-
 // Each feature's figures per user while one log is scanned, found by the
 // pair of numbers in one probe of one table, whatever the number of features
 // and users. A record's share waits in a short queue while its place is
@@ -120,9 +99,13 @@ class UserFigureTable {
   void count_issue(std::uint32_t feature_number, std::uint32_t user_number);
   void add_use(std::uint32_t feature_number, std::uint32_t user_number, std::uint32_t weight,
                std::uint64_t seconds);
-  // Appends every pair's figures to its feature's `users`, in the order the
-  // pairs first came; the table is empty after.
-  void hand_to(LogUsage& log);
+  // Appends every pair's figures to its feature's `users` (`features`
+  // numbered as the pairs' feature numbers, the users named from `names`):
+  // feature after feature in order, each feature's users in the order they
+  // first came. With `handed`, it is advanced past the features done as it
+  // goes, for threads that write them meanwhile. The table is empty after.
+  void hand_to(std::vector<std::unique_ptr<FeatureUsage>>& features, const TextTable& names,
+               ReadyCount* handed = nullptr);
 
  private:
   struct Slot {
@@ -155,14 +138,44 @@ class UserFigureTable {
   std::size_t waiting_next_ = 0;
 };
 
+// Everything one log gives.
+struct LogUsage {
+  std::string path;
+  std::uint64_t size = 0;
+  bool incomplete_last_line = false;
+  ScanEnd end = ScanEnd::kEndOfLog;
+  std::int32_t end_record_counter = 0;
+  // Seconds of the earliest and latest valid stamp of a counted record (the
+  // log's period), and of the first one in log order (the logs' order).
+  std::optional<std::int64_t> first_stamp;
+  std::optional<std::int64_t> last_stamp;
+  std::optional<std::int64_t> first_record_stamp;
+  std::uint64_t records = 0;
+  std::uint64_t records_without_time = 0;
+  LeftOutLines left_out;
+  std::vector<SessionRun> sessions;
+  std::vector<FindingText> findings;
+  std::vector<std::unique_ptr<FeatureUsage>> features;  // numbered as in feature_keys
+  TextTable feature_keys;
+  TextTable user_names;  // every user of the log, numbered once
+  // The users' figures, when the scan left handing them to `features` for
+  // later (see UsageOverTimeSink); UsageReport does it.
+  std::unique_ptr<UserFigureTable> users_to_hand;
+};
+
+// When a scan hands the users' figures to the features' lists: at its end,
+// or later, by the report, while it writes the features that have them.
+enum class UserHandOver { kAtScanEnd, kLater };
+
 // Fills a LogUsage from the records of one scan. With `window_start` (the
 // second 00:00:00 of a --from date) every use interval is cut there: no use
 // before the window counts.
 class UsageOverTimeSink final : public RecordSink {
  public:
   explicit UsageOverTimeSink(LogUsage& log,
-                             std::optional<std::int64_t> window_start = std::nullopt)
-      : log_(log), window_start_(window_start) {}
+                             std::optional<std::int64_t> window_start = std::nullopt,
+                             UserHandOver hand_over = UserHandOver::kAtScanEnd)
+      : log_(log), window_start_(window_start), hand_over_(hand_over) {}
   SinkAnswer on_record(const SelectedRecord& selected) override;
   void on_session_start(const SessionStart& start) override;
   void on_session_end(const SessionEnd& end) override;
@@ -173,6 +186,7 @@ class UsageOverTimeSink final : public RecordSink {
   FeatureUsage& feature_of(const UsageRecord& record, bool& created, std::uint32_t& number);
   LogUsage& log_;
   std::optional<std::int64_t> window_start_;
+  UserHandOver hand_over_;
   UserFigureTable user_figures_;
   // The stamp of the open run's last dated record, for an end its shutdown
   // line does not show.
@@ -245,9 +259,15 @@ std::vector<LicencePool> licence_pools(const std::vector<std::unique_ptr<Feature
 // statistics table had been fed every log in turn.
 class UsageReport {
  public:
-  // Takes the features of `log` (emptied); call in log order.
+  // Takes the features of `log` (emptied), its users handed over first if
+  // the scan left that for later; call in log order.
   void add_log_features(LogUsage& log);
+  // Takes the features of a report's only log whose users are still to be
+  // handed over, and returns them: the caller hands them to features() with
+  // user_names(), while it writes the features whose users are in.
+  std::unique_ptr<UserFigureTable> add_only_log_features(LogUsage& log);
   std::vector<std::unique_ptr<FeatureUsage>>& features() { return features_; }
+  const TextTable& user_names() const { return user_names_; }
 
  private:
   std::vector<std::unique_ptr<FeatureUsage>> features_;

@@ -443,18 +443,22 @@ void prefetch(const FeatureUsage& key) {
 // cache, a step further for each key nearer: the object three keys ahead,
 // the lists of the one two ahead, the uses of the next. A report of many
 // keys otherwise waits on memory at each of them.
-void prefetch_ahead(const std::vector<std::unique_ptr<FeatureUsage>>& features, std::size_t i) {
+// The users are asked for only once they are in (`users_in`).
+void prefetch_ahead(const std::vector<std::unique_ptr<FeatureUsage>>& features, std::size_t i,
+                    bool users_in) {
   if (i + 3 < features.size()) prefetch(*features[i + 3]);
   if (i + 2 < features.size()) {
     features[i + 2]->timeline.prefetch_lists();
-    __builtin_prefetch(features[i + 2]->users.data());
+    if (users_in) __builtin_prefetch(features[i + 2]->users.data());
   }
   if (i + 1 < features.size()) features[i + 1]->timeline.prefetch_uses();
 }
 
-// The feature's JSON object, whole, after what `text` holds.
+// The feature's JSON object, whole, after what `text` holds; its users once
+// `wait_for_users()` returns.
+template <typename WaitForUsers>
 void append_feature_json(JsonText& text, FeatureUsage& feature,
-                         const std::optional<ReportPeriod>& period) {
+                         const std::optional<ReportPeriod>& period, WaitForUsers wait_for_users) {
   const TimelineFigures figures =
       feature.timeline.figures(UsageTimeline::Detail::kAll, sizing_question(period, feature.capacity));
   reserve_room(text, figures);
@@ -462,6 +466,7 @@ void append_feature_json(JsonText& text, FeatureUsage& feature,
   write_feature_totals(json, feature, figures);
   write_days(text, figures.daily);
   write_hours(text, figures.hourly_peak);
+  wait_for_users();
   write_users_and_close(json, listed_users(feature.users));
 }
 
@@ -641,7 +646,8 @@ void write_pool_totals_fields(Output& out, const LicencePool& pool, const Timeli
 
 void write_report_json(Output& out, std::string_view tool_version, const ReportSelection& selection,
                        const std::vector<LogUsage>& logs, UsageReport& report,
-                       unsigned worker_threads, const std::vector<SkippedFile>& skipped) {
+                       unsigned worker_threads, const std::vector<SkippedFile>& skipped,
+                       ReadyCount* users_handed) {
   out.write("{\"schema\":" + std::to_string(kReportJsonSchema) + ",");
   write_report_heading_fields(out, tool_version, selection, logs, {}, skipped);
   out.write(",\"features\":[");
@@ -655,13 +661,16 @@ void write_report_json(Output& out, std::string_view tool_version, const ReportS
       std::async(worker_threads > 0 ? std::launch::async : std::launch::deferred,
                  [&features] { return pool_keys(features); });
   write_in_groups(out, group_starts, worker_threads, [&](JsonText& text, std::size_t i) {
-    prefetch_ahead(features, i);
-    append_feature_json(text, *features[i], period);
+    prefetch_ahead(features, i, users_handed == nullptr || users_handed->reached(i + 3));
+    append_feature_json(text, *features[i], period, [&] {
+      if (users_handed != nullptr) users_handed->wait_for(i + 1);
+    });
   });
   // Every feature is written before the pools' figures are worked out: a
   // pool sorts its keys' intervals as a feature does, and no two threads
   // share a key.
   out.write("],\"pools\":[");
+  if (users_handed != nullptr) users_handed->wait_for(features.size());
   const PoolKeys pools = pools_found.get();
   // A pool of one key writes only its heading: small, so grouped as well.
   const std::vector<std::size_t> pool_groups =

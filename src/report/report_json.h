@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/output.h"
+#include "base/ready_count.h"
 #include "figures/usage_over_time.h"
 #include "report/json_text.h"
 #include "report/skipped_file.h"
@@ -31,10 +32,13 @@ struct ReportSelection {
 // valid UTF-8, each invalid byte as U+FFFD. Works out each feature's figures
 // (see UsageTimeline::figures) as it writes them, on `worker_threads`
 // threads beside the calling one (none: all on the calling thread); the
-// bytes are the same either way.
+// bytes are the same either way. With `users_handed`, another thread is
+// still handing the users to the features (UserFigureTable::hand_to): a
+// feature's users are written once it has passed the feature.
 void write_report_json(Output& out, std::string_view tool_version, const ReportSelection& selection,
                        const std::vector<LogUsage>& logs, UsageReport& report,
-                       unsigned worker_threads = 0, const std::vector<SkippedFile>& skipped = {});
+                       unsigned worker_threads = 0, const std::vector<SkippedFile>& skipped = {},
+                       ReadyCount* users_handed = nullptr);
 
 // How many sessions and findings of each log a view of the report lists.
 // Past `sessions`, the runs with the shortest gaps between them are listed

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/scan.h"
@@ -39,6 +40,26 @@ TEST(ReportJsonThreads, WorkerThreadsWriteTheBytesOfThePlainWrite) {
     StringOutput threaded;
     write_report_json(threaded, "test", {}, logs, report, threads);
     EXPECT_TRUE(threaded.text() == plain.text()) << threads << " threads";
+  }
+
+  // Scanned again with the users left for later: written while another
+  // thread hands them over, the bytes are the same.
+  for (const unsigned threads : {0u, 2u}) {
+    std::vector<LogUsage> later(1);
+    later[0].path = log;
+    UsageOverTimeSink later_sink(later[0], std::nullopt, UserHandOver::kLater);
+    ASSERT_EQ(scan_log_file(log, {all, any_date}, *std::make_unique<ScanState>(), later_sink),
+              ScanEnd::kEndOfLog);
+    ASSERT_TRUE(later[0].users_to_hand);
+    UsageReport later_report;
+    const std::unique_ptr<UserFigureTable> users = later_report.add_only_log_features(later[0]);
+    ReadyCount handed;
+    std::thread handing(
+        [&] { users->hand_to(later_report.features(), later_report.user_names(), &handed); });
+    StringOutput written;
+    write_report_json(written, "test", {}, later, later_report, threads, {}, &handed);
+    handing.join();
+    EXPECT_TRUE(written.text() == plain.text()) << threads << " threads, users handed meanwhile";
   }
 }
 

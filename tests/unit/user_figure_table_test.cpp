@@ -62,7 +62,7 @@ TEST(UserFigureTable, QueuedSharesGiveEveryPairsFiguresInOrderOfFirstArrival) {
         }
       }
     }
-    table.hand_to(log);
+    table.hand_to(log.features, log.user_names);
     for (std::uint32_t feature = 0; feature < kFeatures; ++feature) {
       const std::vector<UserUsage>& users = log.features[feature]->users;
       ASSERT_EQ(users.size(), expected[feature].size()) << shares << " shares, feature " << feature;
