@@ -74,6 +74,8 @@ WeightSeconds& WeightSeconds::operator+=(const WeightSeconds& other) {
 }
 
 double WeightSeconds::hours() const {
+  // Below 2^64 the high part adds an exact 0: the same double, with no call.
+  if (high == 0) return static_cast<double>(low) / 3600.0;
   return (std::ldexp(static_cast<double>(high), 64) + static_cast<double>(low)) / 3600.0;
 }
 
