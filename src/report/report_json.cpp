@@ -441,24 +441,24 @@ void prefetch(const FeatureUsage& key) {
 
 // Asks for what the keys after `i` are read from to be brought into the
 // cache, a step further for each key nearer: the object three keys ahead,
-// the lists of the one two ahead, the uses of the next. A report of many
-// keys otherwise waits on memory at each of them.
-// The users are asked for only once they are in (`users_in`).
+// the lists of the one two ahead (its users once they are in), the uses of
+// the next. A report of many keys otherwise waits on memory at each of them.
 void prefetch_ahead(const std::vector<std::unique_ptr<FeatureUsage>>& features, std::size_t i,
-                    bool users_in) {
+                    const ReadyCount& users_in) {
   if (i + 3 < features.size()) prefetch(*features[i + 3]);
   if (i + 2 < features.size()) {
     features[i + 2]->timeline.prefetch_lists();
-    if (users_in) __builtin_prefetch(features[i + 2]->users.data());
+    if (users_in.reached(i + 3)) __builtin_prefetch(features[i + 2]->users.data());
   }
   if (i + 1 < features.size()) features[i + 1]->timeline.prefetch_uses();
 }
 
-// The feature's JSON object, whole, after what `text` holds; its users once
-// `wait_for_users()` returns.
-template <typename WaitForUsers>
-void append_feature_json(JsonText& text, FeatureUsage& feature,
-                         const std::optional<ReportPeriod>& period, WaitForUsers wait_for_users) {
+// The JSON object of feature `i`, whole, after what `text` holds; its users
+// once `users_in` has passed it.
+void append_feature_json(JsonText& text, const std::vector<std::unique_ptr<FeatureUsage>>& features,
+                         std::size_t i, const std::optional<ReportPeriod>& period,
+                         ReadyCount& users_in) {
+  FeatureUsage& feature = *features[i];
   const TimelineFigures figures =
       feature.timeline.figures(UsageTimeline::Detail::kAll, sizing_question(period, feature.capacity));
   reserve_room(text, figures);
@@ -466,7 +466,7 @@ void append_feature_json(JsonText& text, FeatureUsage& feature,
   write_feature_totals(json, feature, figures);
   write_days(text, figures.daily);
   write_hours(text, figures.hourly_peak);
-  wait_for_users();
+  users_in.wait_for(i + 1);
   write_users_and_close(json, listed_users(feature.users));
 }
 
@@ -660,17 +660,18 @@ void write_report_json(Output& out, std::string_view tool_version, const ReportS
   std::future<PoolKeys> pools_found =
       std::async(worker_threads > 0 ? std::launch::async : std::launch::deferred,
                  [&features] { return pool_keys(features); });
+  ReadyCount all_in;  // no hand-over under way: every key's users are in
+  all_in.advance_to(features.size());
+  ReadyCount& users_in = users_handed != nullptr ? *users_handed : all_in;
   write_in_groups(out, group_starts, worker_threads, [&](JsonText& text, std::size_t i) {
-    prefetch_ahead(features, i, users_handed == nullptr || users_handed->reached(i + 3));
-    append_feature_json(text, *features[i], period, [&] {
-      if (users_handed != nullptr) users_handed->wait_for(i + 1);
-    });
+    prefetch_ahead(features, i, users_in);
+    append_feature_json(text, features, i, period, users_in);
   });
   // Every feature is written before the pools' figures are worked out: a
   // pool sorts its keys' intervals as a feature does, and no two threads
   // share a key.
   out.write("],\"pools\":[");
-  if (users_handed != nullptr) users_handed->wait_for(features.size());
+  users_in.wait_for(features.size());
   const PoolKeys pools = pools_found.get();
   // A pool of one key writes only its heading: small, so grouped as well.
   const std::vector<std::size_t> pool_groups =
