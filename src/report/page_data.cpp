@@ -6,6 +6,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "figures/licence_pools.h"
 #include "figures/stamp_time.h"
 
 namespace kdk {

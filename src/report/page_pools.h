@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/output.h"
+#include "figures/licence_pools.h"
 #include "figures/usage_over_time.h"
 
 namespace kdk {

@@ -10,6 +10,7 @@
 
 #include "base/output.h"
 #include "base/ready_count.h"
+#include "figures/licence_pools.h"
 #include "figures/usage_over_time.h"
 #include "report/json_text.h"
 #include "report/skipped_file.h"

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "figures/licence_pools.h"
 #include "figures/stamp_time.h"
 #include "report/console_cell.h"
 #include "report/summary.h"
