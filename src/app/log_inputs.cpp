@@ -45,14 +45,14 @@ std::int64_t complete_bytes_of(std::FILE* file, std::uint64_t size) {
   return 0;
 }
 
-// The first bytes of the log's text, decompressed when it is gzip data;
-// false when a compressed log is damaged within them.
-bool read_content_start(std::FILE* file, LogInput& input) {
-  std::string& start = input.content_start;
+// The first kLogKindBytes of the file's text, decompressed when it is gzip
+// data (`compressed` says so); false when a compressed file is damaged
+// within them.
+bool read_text_start(std::FILE* file, std::string& start, bool& compressed) {
   start.resize(kLogKindBytes);
   start.resize(std::fread(start.data(), 1, start.size(), file));
-  input.compressed = starts_as_gzip(start);
-  if (!input.compressed) return true;
+  compressed = starts_as_gzip(start);
+  if (!compressed) return true;
   std::rewind(file);
   GzipBytes content(file, GzipBytes::Inflate::kOnReadersThread);
   start.resize(kLogKindBytes);
@@ -66,9 +66,14 @@ bool read_content_start(std::FILE* file, LogInput& input) {
   return !content.failed();
 }
 
-// In a folder, only files that begin as a usage log are read; a file named
-// on the command line is read whatever it holds.
-std::optional<std::string> add_log(const std::string& path, bool in_folder, LogInputs& inputs) {
+bool is_listed(const std::vector<platform::FileIdentity>& identities,
+               const platform::FileIdentity& identity) {
+  return std::find(identities.begin(), identities.end(), identity) != identities.end();
+}
+
+// Adds the file at `path` to the logs, or to the skipped files when its
+// first lines are no usage log's; a file listed before is not listed again.
+std::optional<std::string> add_log(const std::string& path, LogInputs& inputs) {
   std::vector<LogInput>& logs = inputs.logs;
   // A pipe or a device has no end to wait for: only regular files are logs.
   std::error_code kind_error;
@@ -84,23 +89,29 @@ std::optional<std::string> add_log(const std::string& path, bool in_folder, LogI
     std::fclose(file);
     return "cannot read " + path;
   }
-  input.identity = *identity;
-  input.size = size;
-  const bool start_read = read_content_start(file, input);
-  if (!input.compressed) input.complete_bytes = complete_bytes_of(file, size);
-  std::fclose(file);
-  // A compressed log damaged at its start is read, so that its damage is
-  // reported.
-  if (in_folder && start_read && !begins_like_a_usage_log(input.content_start)) {
-    const bool listed = std::any_of(inputs.skipped.begin(), inputs.skipped.end(),
-                                    [&](const SkippedFile& skipped) { return skipped.path == path; });
-    if (!listed) inputs.skipped.push_back({path, "not a usage log", {}});
+  const bool named_before = std::any_of(logs.begin(), logs.end(), [&](const LogInput& other) {
+    return other.identity == *identity;
+  });
+  if (named_before || is_listed(inputs.skipped_identities, *identity)) {
+    std::fclose(file);
     return std::nullopt;
   }
-  const bool named_before = std::any_of(logs.begin(), logs.end(), [&](const LogInput& other) {
-    return other.identity == input.identity;
-  });
-  if (!named_before) logs.push_back(std::move(input));
+  input.identity = *identity;
+  input.size = size;
+  std::string text_start;
+  const bool start_read = read_text_start(file, text_start, input.compressed);
+  if (!input.compressed) input.complete_bytes = complete_bytes_of(file, size);
+  std::fclose(file);
+  // A compressed log damaged within its first lines is read, so that its
+  // damage is reported.
+  if (start_read && !begins_like_a_usage_log(text_start)) {
+    inputs.skipped.push_back({path, "not a usage log", {}});
+    inputs.skipped_identities.push_back(input.identity);
+    return std::nullopt;
+  }
+  text_start.resize(std::min(text_start.size(), kContentStartBytes));
+  input.content_start = std::move(text_start);
+  logs.push_back(std::move(input));
   return std::nullopt;
 }
 
@@ -123,7 +134,7 @@ LogInputs gather_log_inputs(const std::vector<std::string>& names) {
       }
       std::sort(files.begin(), files.end());
       for (const std::string& file : files) {
-        if ((inputs.error = add_log(file, true, inputs))) return inputs;
+        if ((inputs.error = add_log(file, inputs))) return inputs;
       }
       continue;
     }
@@ -131,7 +142,7 @@ LogInputs gather_log_inputs(const std::vector<std::string>& names) {
       inputs.error = "no such log: " + name;
       return inputs;
     }
-    if ((inputs.error = add_log(name, false, inputs))) return inputs;
+    if ((inputs.error = add_log(name, inputs))) return inputs;
   }
   return inputs;
 }

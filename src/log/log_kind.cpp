@@ -40,14 +40,19 @@ bool begins_with_leading_group(std::string_view line) {
 }  // namespace
 
 bool begins_like_a_usage_log(std::string_view start) {
-  while (!start.empty()) {
+  std::size_t lines = 0;
+  std::size_t log_lines = 0;
+  while (!start.empty() && lines < kLogKindLines) {
     const std::size_t end = std::min(start.find('\n'), start.size());
     const std::string_view line = start.substr(0, end);
     start.remove_prefix(std::min(end + 1, start.size()));
     if (std::all_of(line.begin(), line.end(), is_blank)) continue;
-    return is_marker_line(line) || begins_with_leading_group(line);
+    ++lines;
+    if (is_marker_line(line) || begins_with_leading_group(line)) ++log_lines;
   }
-  return false;
+  // Half, not all: a log cut in the middle of a line at its start, or
+  // damaged there, is read so that its damage is reported, not passed over.
+  return lines > 0 && 2 * log_lines >= lines;
 }
 
 }  // namespace kdk

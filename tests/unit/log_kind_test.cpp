@@ -1,6 +1,8 @@
-// Telling a usage log from the other files of a folder by its first bytes,
-// and copies among logs by their first bytes and lengths.
+// Telling a usage log from the other files among the inputs by its first
+// lines, and copies among logs by their first bytes and lengths.
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "app/log_copies.h"
 #include "log/log_kind.h"
@@ -8,9 +10,18 @@
 namespace kdk {
 namespace {
 
-TEST(LogKind, TellsAUsageLogByItsFirstLineThatIsNotBlank) {
+// `count` lines of `line`.
+std::string lines_of(const std::string& line, int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += line;
+  return text;
+}
+
+TEST(LogKind, TellsAUsageLogByHalfOfItsFirstLinesThatAreNotBlank) {
+  const std::string record = "1 1 NDcxMQ== Mon Mar  4 08:03:46 2019  solverx v2.1 0 1 0 alice\n";
+  const std::string prose = "Logs older than a month are compressed.\n";
   struct Row {
-    const char* start;
+    std::string start;
     bool log;
   };
   const Row rows[] = {
@@ -22,20 +33,31 @@ TEST(LogKind, TellsAUsageLogByItsFirstLineThatIsNotBlank) {
       // A record line: two whole numbers, then a third token.
       {"1 1 NDcxMQ== Mon Mar  4 08:03:46 2019  solverx v2.1 0 1 0 alice", true},
       {"2\t2 x", true},
-      // Not a log.
+      // Damaged first lines: a log cut in the middle of a line, junk before
+      // the first startup line, half the lines garbled.
+      {"r  4 08:03:46 2019  solverx v2.1 0 1 0 alice\n" + record + record, true},
+      {"\x1f\x8b\x08 junk\n@@@@\n# Korvane licence server Startup 2 x\n" + record + record, true},
+      {lines_of("garbled\n", 32) + lines_of(record, 32), true},
+      {"# Logs of lic01\n# Korvane licence server Startup 4\n", true},  // half is enough
+      // Only the first 64 lines that are not blank count: blank lines
+      // between them do not, and what follows them is not looked at.
+      {lines_of("garbled\n\n  \n", 33) + lines_of(record, 31), false},
+      {lines_of("garbled\n", 31) + lines_of("\n", 40) + lines_of(record, 33), true},
+      {lines_of(prose, 64) + lines_of(record, 100), false},
+      // Not a log: notes that mention a marker once, exports, reports.
       {"", false},
       {"\n\n   \n", false},
-      {"# Logs of lic01\n# Startup\n", false},  // its first line decides
-      {"The licence server writes its logs here.\n", false},
-      {"solverx,v2.1,Mon,03/04/2019,09:00:00,2,1,3600,alice\n", false},
-      {"{\"tool\":\"kdk-report\"}\n", false},
-      {"<!DOCTYPE html>\n", false},
+      {"# Logs of lic01\n\nThe server writes # Startup and # Shutdown lines.\n" + prose, false},
+      {"## Startup\nStart the server at boot; it logs here.\n" + prose + prose, false},
+      {"feature,version,day\nsolverx,v2.1,Mon,03/04/2019,09:00:00,2,1,3600,alice\n", false},
+      {"{\"tool\":\"kdk-report\",\n\"logs\":[]}\n", false},
+      {"<!DOCTYPE html>\n<html lang=\"en\">\n", false},
       {"1 1\n", false},          // no third token
       {"1 x2 y\n", false},       // the second is no whole number
       {"Startup 1 2\n", false},  // a keyword without "#"
   };
   for (const Row& row : rows) {
-    EXPECT_EQ(begins_like_a_usage_log(row.start), row.log) << row.start;
+    EXPECT_EQ(begins_like_a_usage_log(row.start), row.log) << row.start.substr(0, 200);
   }
 }
 
