@@ -199,10 +199,22 @@ void order_logs(std::vector<LogUsage>& logs) {
   });
 }
 
-bool is_one_of_the_logs(const std::string& path, const std::vector<LogInput>& logs) {
+// The message that refuses a report over one of the inputs at `path`: a log
+// or a file passed over (every file of a folder named is one or the other);
+// none when `path` is no input file.
+std::optional<std::string> over_an_input(const std::string& path, const LogInputs& inputs) {
   const std::optional<platform::FileIdentity> identity = platform::identity_of_path(path);
-  return identity && std::any_of(logs.begin(), logs.end(),
-                                 [&](const LogInput& log) { return log.identity == *identity; });
+  if (!identity) return std::nullopt;
+  const std::string shown = platform::path_for_console(path);
+  if (std::any_of(inputs.logs.begin(), inputs.logs.end(),
+                  [&](const LogInput& log) { return log.identity == *identity; })) {
+    return shown + " is one of the logs; the report is never written over a log";
+  }
+  const std::vector<platform::FileIdentity>& others = inputs.skipped_identities;
+  if (std::find(others.begin(), others.end(), *identity) != others.end()) {
+    return shown + " is one of the input files; the report is never written over an input";
+  }
+  return std::nullopt;
 }
 
 // Whether two report paths name one file: the same file when both exist,
@@ -316,9 +328,9 @@ int run_kdk_report(std::span<const std::string_view> args, Output& out, Output& 
     return kReportBadInput;
   }
   for (const std::optional<std::string>* output : {&options.json_path, &options.html_path}) {
-    if (*output && **output != "-" && is_one_of_the_logs(**output, inputs.logs)) {
-      err.print("kdk-report: %s is one of the logs; the report is never written over a log\n",
-                platform::path_for_console(**output).c_str());
+    if (!*output || **output == "-") continue;
+    if (const std::optional<std::string> refused = over_an_input(**output, inputs)) {
+      err.print("kdk-report: %s\n", refused->c_str());
       return kReportBadInput;
     }
   }

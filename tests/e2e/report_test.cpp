@@ -567,6 +567,8 @@ const std::string kNotADate = "kdk-report: --from: not a date of the form YYYY-M
 const std::string kNoSuchDay = "kdk-report: --from: no such day (years 0001 to 9999): ";
 const std::string kSameFile = "; each report needs a file of its own\n";
 const std::string kOverALog = " is one of the logs; the report is never written over a log\n";
+const std::string kOverAnInput =
+    " is one of the input files; the report is never written over an input\n";
 
 // The arguments `args`, then a small signed log.
 std::function<Args(const ScratchFolder&)> before_a_log(Args args) {
@@ -662,6 +664,38 @@ const BadInput kBadInputs[] = {
        return Args{log, "--html", log};
      },
      "kdk-report: {tmp}/usage.log" + kOverALog},
+    // Nor over any other file among the inputs: a file passed over, named
+    // or in a folder named, or a copy of a log.
+    {"json_onto_an_empty_file_of_the_folder",
+     [](const ScratchFolder& tmp) {
+       ::mkdir(tmp.file("logs").c_str(), 0755);
+       tmp.signed_log(kSmallLog, "logs/a.log");
+       write_file(tmp.file("logs/empty.log"), "");
+       return Args{"--json", tmp.file("logs/empty.log"), tmp.file("logs")};
+     },
+     "kdk-report: {tmp}/logs/empty.log" + kOverAnInput},
+    {"json_onto_the_readme_of_the_folder",
+     [](const ScratchFolder& tmp) {
+       ::mkdir(tmp.file("logs").c_str(), 0755);
+       tmp.signed_log(kSmallLog, "logs/a.log");
+       write_file(tmp.file("logs/README.txt"),
+                  "# Startup lines begin a session.\nNotes.\nMore notes.\n");
+       return Args{"--json", tmp.file("logs/README.txt"), tmp.file("logs/")};
+     },
+     "kdk-report: {tmp}/logs/README.txt" + kOverAnInput},
+    {"html_onto_a_named_file_that_is_no_log",
+     [](const ScratchFolder& tmp) {
+       write_file(tmp.file("last.json"), "{\"tool\":\"kdk-report\",\"logs\":[]}\n");
+       return before_a_log({tmp.file("last.json"), "--html", tmp.file("./last.json")})(tmp);
+     },
+     "kdk-report: {tmp}/./last.json" + kOverAnInput},
+    {"json_onto_a_copy_of_the_log",
+     [](const ScratchFolder& tmp) {
+       const std::string log = tmp.signed_log(kSmallLog, "usage.log");
+       write_file(tmp.file("copy.log"), read_file(log));
+       return Args{log, tmp.file("copy.log"), "--json", tmp.file("copy.log")};
+     },
+     "kdk-report: {tmp}/copy.log" + kOverALog},
     // A report that cannot be written says why, in the system's words.
     {"json_into_a_missing_folder",
      [](const ScratchFolder& tmp) {
