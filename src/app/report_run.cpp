@@ -26,6 +26,7 @@
 #include "report/report_json.h"
 #include "report/report_page.h"
 #include "report/report_table.h"
+#include "figures/report_period.h"
 #include "figures/stamp_time.h"
 #include "figures/usage_over_time.h"
 
@@ -95,11 +96,21 @@ ScanEnd scan_compressed_log(const LogInput& input, const ScanSettings& settings,
   return end;
 }
 
+// The day numbers of a --from and a --to date.
+std::optional<std::int64_t> window_first_day(const DateWindow& window) {
+  if ((window.date_window_mode & 1) == 0) return std::nullopt;
+  return day_number_of(CivilDate{window.start_year, window.start_month, window.start_day});
+}
+std::optional<std::int64_t> window_last_day(const DateWindow& window) {
+  if ((window.date_window_mode & 2) == 0) return std::nullopt;
+  return day_number_of(CivilDate{window.end_year, window.end_month, window.end_day});
+}
+
 // The first second of a --from date, where use starts to count.
 std::optional<std::int64_t> window_start(const DateWindow& window) {
-  if ((window.date_window_mode & 1) == 0) return std::nullopt;
-  return day_number_of(CivilDate{window.start_year, window.start_month, window.start_day}) *
-         kSecondsPerDay;
+  const std::optional<std::int64_t> day = window_first_day(window);
+  if (!day) return std::nullopt;
+  return *day * kSecondsPerDay;
 }
 
 // Scans every log into its LogUsage, several at once when there are
@@ -215,6 +226,20 @@ std::optional<std::string> over_an_input(const std::string& path, const LogInput
     return shown + " is one of the input files; the report is never written over an input";
   }
   return std::nullopt;
+}
+
+// "3 files skipped: a, b, c", the first few named; "no files in them" for none.
+std::string skipped_files_named(const std::vector<SkippedFile>& skipped) {
+  constexpr std::size_t kNamed = 5;
+  if (skipped.empty()) return "no files in them";
+  std::string text = std::to_string(skipped.size()) + (skipped.size() == 1 ? " file" : " files") +
+                     " skipped: ";
+  for (std::size_t i = 0; i < skipped.size() && i < kNamed; ++i) {
+    if (i > 0) text += ", ";
+    text += platform::path_for_console(skipped[i].path);
+  }
+  if (skipped.size() > kNamed) text += " and " + std::to_string(skipped.size() - kNamed) + " more";
+  return text;
 }
 
 // Whether two report paths name one file: the same file when both exist,
@@ -341,6 +366,11 @@ int run_kdk_report(std::span<const std::string_view> args, Output& out, Output& 
                                         : platform::path_for_console(*options.html_path).c_str());
     return kReportBadInput;
   }
+  if (inputs.logs.empty()) {
+    err.print("kdk-report: no usage log among the inputs (%s)\n",
+              skipped_files_named(inputs.skipped).c_str());
+    return kReportBadInput;
+  }
   SelectionList selection;
   if (options.features) selection.build(without_version_v(*options.features), err);
   std::vector<SkippedFile> skipped = inputs.skipped;
@@ -370,6 +400,11 @@ int run_kdk_report(std::span<const std::string_view> args, Output& out, Output& 
   }
   drop_copies(inputs.logs, texts, logs, skipped, err);
   order_logs(logs);
+  const ReportScope scope = report_scope(logs, window_first_day(options.window),
+                                         window_last_day(options.window));
+  if (scope.period) {
+    for (LogUsage& log : logs) add_early_uses(log, scope.period->start);
+  }
   UsageReport report;
   std::unique_ptr<UserFigureTable> users_to_hand;
   if (logs.size() == 1 && logs[0].users_to_hand) {
@@ -415,7 +450,7 @@ int run_kdk_report(std::span<const std::string_view> args, Output& out, Output& 
     }
     const auto write = [&](Output& to) {
       write_report_json(to, kProjectVersion, shown, logs, report, json_threads, skipped,
-                        users_to_hand ? &users_handed : nullptr);
+                        users_to_hand ? &users_handed : nullptr, &scope);
     };
     const bool written = write_report_file(*options.json_path, out, err, write);
     if (handing.joinable()) handing.join();
@@ -424,13 +459,14 @@ int run_kdk_report(std::span<const std::string_view> args, Output& out, Output& 
   if (options.html_path) {
     const auto write = [&](Output& to) {
       write_report_page(to, [&](Output& data) {
-        write_report_page_data(data, kProjectVersion, shown, logs, report, kPagePointBudget, skipped);
+        write_report_page_data(data, kProjectVersion, shown, logs, report, kPagePointBudget, skipped,
+                               &scope);
       });
     };
     if (!write_report_file(*options.html_path, out, err, write)) return kReportBadInput;
   }
   if (!options.json_path && !options.html_path && !options.quiet) {
-    print_report_table(out, logs, report, options.verbose);
+    print_report_table(out, logs, report, scope, options.verbose);
   }
   if (report.features().empty() && options.features && status == kReportOk) {
     hint_at_features_held(*options.features, inputs.logs, options.window, err);

@@ -74,8 +74,14 @@ class RecordSink {
   // Asked once before the scan: whether selected records come with copy
   // notes (this costs the parse a little).
   virtual bool wants_copy_notes() const { return false; }
+  // Asked once before the scan: whether records that pass verification but
+  // not the selection come to on_unselected_record.
+  virtual bool wants_unselected_records() const { return false; }
   // Every selected record, in log order. kStop ends the scan (kStoppedBySink).
   virtual SinkAnswer on_record(const SelectedRecord& selected) = 0;
+  // A verified record the feature list or date window left out (only when
+  // wanted): what the log covers does not depend on the selection.
+  virtual void on_unselected_record(const UsageRecord&) {}
   virtual void on_session_start(const SessionStart&) {}
   virtual void on_session_end(const SessionEnd&) {}
   // Every finding the findings list keeps, as soon as it is raised.

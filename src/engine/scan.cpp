@@ -154,9 +154,11 @@ class Scanner {
     switch (select_record(record_, settings_.selection, settings_.window, tokens_)) {
       case Selection::kPassedOver:
         ++left_out_.not_selected;
+        if (unselected_wanted_) sink_.on_unselected_record(record_);
         return ScanEnd::kEndOfLog;
       case Selection::kRejected:
         ++left_out_.not_selected;
+        if (unselected_wanted_) sink_.on_unselected_record(record_);
         record_counter_ = wrapping_add(record_counter_, 1);
         return ScanEnd::kEndOfLog;
       case Selection::kSelected:
@@ -185,6 +187,7 @@ class Scanner {
   ScanState& state_;
   RecordSink& sink_;
   const bool copy_notes_wanted_;
+  const bool unselected_wanted_ = sink_.wants_unselected_records();
   bool session_open_ = false;
   int log_version_ = kLogVersion0;
   std::int32_t record_position_ = 0;

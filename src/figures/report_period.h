@@ -1,6 +1,10 @@
-// The report period: the whole days the report's figures count use in.
+// The report period and what the logs cover of it: the whole days every
+// figure counts use in, the time the logs' server runs span, the holes
+// between them, server runs that no log given holds, and logs whose time
+// overlaps.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -10,18 +14,65 @@
 
 namespace kdk {
 
-// The report period: from 00:00:00 of the first day of a valid stamp of a
-// counted record over all logs to 24:00:00 of the last, as seconds
-// [start, end); nullopt when no counted record has a valid stamp.
+// Seconds [start, end) of whole days. Each end is the date window's where
+// one was given and the logs reach it; else the first (last) day the logs
+// cover or hold a dated record on.
 struct ReportPeriod {
   std::int64_t start = 0;
   std::int64_t end = 0;
+  bool start_from_window = false;
+  bool end_from_window = false;
 };
-std::optional<ReportPeriod> report_period(const std::vector<LogUsage>& logs);
+
+// Server runs numbered between two runs that follow each other, in one log
+// or across two logs that follow each other in time without overlapping.
+struct RunsMissing {
+  std::int32_t first = 0;  // the numbers first..last are missing
+  std::int32_t last = 0;
+  std::int32_t after_run = 0;
+  std::int32_t before_run = 0;
+  // The log of `after_run` when it is another log's last run.
+  std::optional<std::size_t> after_log;
+};
+
+// Two logs whose covered time overlaps.
+struct LogOverlap {
+  std::size_t first_log = 0;   // places in the logs, first_log < second_log
+  std::size_t second_log = 0;
+  TimeStretch span;            // from the first overlapping second to the last
+  std::int64_t seconds = 0;    // overlapping seconds within the span
+  // Runs both logs hold (the same number and start): their use is counted
+  // twice, as the logs are copies of one server's log.
+  std::vector<std::int32_t> runs_in_both;
+};
+
+// Gaps shorter than this are not listed: a server restarted in minutes.
+inline constexpr std::int64_t kShortestGapSeconds = 3600;
+
+struct ReportScope {
+  std::optional<ReportPeriod> period;
+  // A date window that holds none of the logs' days: no period.
+  bool window_misses_logs = false;
+  // The union of the logs' covered time, cut to the period.
+  std::vector<TimeStretch> covered;
+  std::int64_t covered_seconds = 0;
+  // The stretches of the period of at least kShortestGapSeconds no log covers.
+  std::vector<TimeStretch> gaps;
+  // Per log, in the order of the logs given; not cut to the period.
+  std::vector<std::vector<RunsMissing>> runs_missing;
+  std::vector<LogOverlap> overlaps;
+
+  std::size_t runs_missing_count() const;
+};
+
+// The scope of a report of `logs` (in their report order) with the date
+// window's first and last day numbers, where given.
+ReportScope report_scope(const std::vector<LogUsage>& logs, std::optional<std::int64_t> from_day,
+                         std::optional<std::int64_t> to_day);
 
 // What the sizing figures of a feature or pool with `capacity` ask within
-// the period (nullopt without a period).
-std::optional<SizingQuestion> sizing_question(const std::optional<ReportPeriod>& period,
-                                              const Capacity& capacity);
+// the period (nullopt without a period). It refers to `scope`'s covered
+// stretches.
+std::optional<SizingQuestion> sizing_question(const ReportScope& scope, const Capacity& capacity);
 
 }  // namespace kdk

@@ -39,11 +39,11 @@ double WeightSeconds::hours() const {
   return (std::ldexp(static_cast<double>(high), 64) + static_cast<double>(low)) / 3600.0;
 }
 
-double SizingFigures::average_in_use() const {
-  if (period_seconds <= 0) return 0.0;
-  return (std::ldexp(static_cast<double>(weight_seconds.high), 64) +
-          static_cast<double>(weight_seconds.low)) /
-         static_cast<double>(period_seconds);
+std::optional<double> SizingFigures::average_in_use() const {
+  if (covered_seconds <= 0) return std::nullopt;
+  return (std::ldexp(static_cast<double>(covered_weight_seconds.high), 64) +
+          static_cast<double>(covered_weight_seconds.low)) /
+         static_cast<double>(covered_seconds);
 }
 
 std::uint64_t licences_for_share(const std::vector<LevelSeconds>& seconds_at_level,

@@ -8,6 +8,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "figures/min_heap.h"
@@ -48,8 +49,17 @@ class UsageTimeline::Sweep {
     }
   }
 
-  // Uses must come in order of start; end > start, weight > 0.
-  void start_use(const SweptUse& use) {
+  // Uses must come in order of start; end > start, weight > 0. With a
+  // question, only the part of a use inside the period counts (starts moved
+  // up to the period's keep their order).
+  void start_use(SweptUse use) {
+    if (question_) {
+      use.start = std::max(use.start, question_->period_start);
+      use.end = std::min(use.end, question_->period_end);
+      if (use.start >= use.end) return;
+      figures_.licence_weight_seconds.add_product(use.weight,
+                                                  static_cast<std::uint64_t>(use.end - use.start));
+    }
     // A use is over at its end second, so one ending at t is gone before one
     // starting at t arrives: back-to-back uses never overlap.
     end_uses_until(use.start);
@@ -102,6 +112,7 @@ class UsageTimeline::Sweep {
     const std::int64_t start = std::max(from, question_->period_start);
     const std::int64_t end = std::min(to, question_->period_end);
     if (start >= end) return;
+    book_covered(start, end);
     if (level_ < kCountedLevels) {
       if (seconds_by_level_.size() <= level_) seconds_by_level_.resize(level_ + 1, 0);
       seconds_by_level_[level_] += end - start;
@@ -110,11 +121,26 @@ class UsageTimeline::Sweep {
     }
   }
 
+  // The level's weight x seconds within the covered stretches of [from, to),
+  // which come in order.
+  void book_covered(std::int64_t from, std::int64_t to) {
+    const std::span<const TimeStretch> covered = question_->covered;
+    while (next_covered_ < covered.size() && covered[next_covered_].end <= from) ++next_covered_;
+    for (std::size_t i = next_covered_; i < covered.size() && covered[i].start < to; ++i) {
+      const std::int64_t seconds =
+          std::min(to, covered[i].end) - std::max(from, covered[i].start);
+      covered_weight_seconds_.add_product(level_, static_cast<std::uint64_t>(seconds));
+    }
+  }
+
   void weigh_denials_before(std::int64_t time) {
     const std::uint64_t capacity = question_->capacity;
     for (; next_denial_ < denial_seconds_.size() && denial_seconds_[next_denial_] < time;
          ++next_denial_) {
-      if (capacity == 0) continue;
+      const std::int64_t denial = denial_seconds_[next_denial_];
+      if (capacity == 0 || denial < question_->period_start || denial >= question_->period_end) {
+        continue;
+      }
       ++(level_ >= capacity ? denials_at_capacity_ : denials_below_capacity_);
     }
   }
@@ -122,6 +148,8 @@ class UsageTimeline::Sweep {
   SizingFigures sizing_figures() const {
     SizingFigures sizing;
     sizing.period_seconds = question_->period_end - question_->period_start;
+    for (const TimeStretch& stretch : question_->covered) sizing.covered_seconds += stretch.seconds();
+    sizing.covered_weight_seconds = covered_weight_seconds_;
     std::vector<LevelSeconds>& own = sizing.levels;  // each level's own seconds, rising
     for (std::uint64_t level = 1; level < seconds_by_level_.size(); ++level) {
       if (seconds_by_level_[level] > 0) own.push_back({level, seconds_by_level_[level]});
@@ -254,6 +282,8 @@ class UsageTimeline::Sweep {
   const std::optional<SizingQuestion>& question_;
   const std::vector<std::int64_t>& denial_seconds_;
   std::size_t next_denial_ = 0;
+  std::size_t next_covered_ = 0;  // the first covered stretch not yet passed
+  WeightSeconds covered_weight_seconds_;
   std::uint64_t denials_at_capacity_ = 0;
   std::uint64_t denials_below_capacity_ = 0;
   std::vector<std::int64_t> seconds_by_level_;

@@ -9,6 +9,7 @@
 #include "base/text_hash.h"
 #include "integrity/findings.h"
 #include "log/log_format.h"
+#include "engine/selection.h"
 #include "log/tokens.h"
 #include "figures/stamp_time.h"
 
@@ -246,6 +247,7 @@ SinkAnswer UsageOverTimeSink::on_record(const SelectedRecord& selected) {
   const std::optional<std::int64_t> at =
       stamp_seconds(stamp.month_name, stamp.day, stamp.time, stamp.year);
   if (at) {
+    note_verified(*at);
     if (!log_.sessions.empty() && !log_.sessions.back().closed) {
       SessionRun& run = log_.sessions.back();
       if (!run.start) {
@@ -282,26 +284,73 @@ SinkAnswer UsageOverTimeSink::on_record(const SelectedRecord& selected) {
     const std::uint32_t weight = record.token_count == 0 ? 1 : record.token_count;
     feature.timeline.add_interval(*at, duration, weight);
     feature.timeline.note_day(day);
-    user_figures_.add_use(feature_number, user_number, weight, counted_seconds(*at, duration));
+    std::uint64_t user_seconds = counted_seconds(*at, duration);
+    const std::int64_t start = *at - static_cast<std::int64_t>(user_seconds);
+    if (first_day_start_ && start < *first_day_start_) {
+      // The report's period may start on a later day: what lies before this
+      // log's first day is added once the period is known.
+      user_seconds = static_cast<std::uint64_t>(*at - *first_day_start_);
+      log_.early_uses.push_back({feature_number, user_number, weight, start, *first_day_start_});
+    }
+    user_figures_.add_use(feature_number, user_number, weight, user_seconds);
   } else if (at) {
     feature.timeline.note_day(day);
   }
   return SinkAnswer::kGoOn;
 }
 
+void UsageOverTimeSink::on_unselected_record(const UsageRecord& record) {
+  StampParts stamp;
+  if (!split_stamp(record.date_time_stamp, stamp)) return;
+  if (const std::optional<std::int64_t> at =
+          stamp_seconds(stamp.month_name, stamp.day, stamp.time, stamp.year)) {
+    note_verified(*at);
+  }
+}
+
+void UsageOverTimeSink::note_verified(std::int64_t at) {
+  note_time(at);
+  if (!log_.sessions.empty() && !log_.sessions.back().closed) {
+    SessionRun& run = log_.sessions.back();
+    if (!run.first_verified || at < *run.first_verified) run.first_verified = at;
+    if (!run.last_verified || at > *run.last_verified) run.last_verified = at;
+    return;
+  }
+  if (!loose_records_) {
+    loose_records_ = TimeStretch{at, at};
+  } else {
+    loose_records_->start = std::min(loose_records_->start, at);
+    loose_records_->end = std::max(loose_records_->end, at);
+  }
+}
+
+void UsageOverTimeSink::note_time(std::int64_t at) {
+  const std::int64_t day_start = at / kSecondsPerDay * kSecondsPerDay;
+  if (!first_day_start_ || day_start < *first_day_start_) first_day_start_ = day_start;
+}
+
+void UsageOverTimeSink::close_loose_records() {
+  if (loose_records_) log_.covered.push_back(*loose_records_);
+  loose_records_.reset();
+}
+
 void UsageOverTimeSink::on_session_start(const SessionStart& start) {
+  close_loose_records();
   SessionRun run;
   run.number = start.session_number;
   run.log_version = start.log_version;
   run.start = marker_time(start.line);
+  if (run.start && *run.start >= 0) note_time(*run.start);
   log_.sessions.push_back(run);
   run_last_record_.reset();
 }
 
 void UsageOverTimeSink::on_session_end(const SessionEnd& end) {
   if (log_.sessions.empty() || log_.sessions.back().closed) {
+    close_loose_records();
     SessionRun run;
     run.number = end.session_number;
+    run.opened = false;
     log_.sessions.push_back(run);
     run_last_record_.reset();
   }
@@ -338,6 +387,51 @@ void UsageOverTimeSink::on_scan_end(const ScanEnding& ending) {
   log_.end = ending.end;
   log_.left_out = ending.left_out;
   log_.end_record_counter = ending.record_counter;
+  close_loose_records();
+  for (const SessionRun& run : log_.sessions) {
+    if (!run.opened) continue;
+    if (const std::optional<TimeStretch> covered = run.covered()) log_.covered.push_back(*covered);
+  }
+  log_.covered = joined_stretches(std::move(log_.covered));
+}
+
+std::optional<TimeStretch> SessionRun::covered() const {
+  std::optional<std::int64_t> from = start && !start_from_record ? start : first_verified;
+  std::optional<std::int64_t> to = end && !end_from_record ? end : last_verified;
+  if (!from) from = to;
+  if (!to) to = from;
+  if (!from) return std::nullopt;
+  return TimeStretch{*from, std::max(*from, *to)};
+}
+
+std::vector<TimeStretch> joined_stretches(std::vector<TimeStretch> stretches) {
+  std::sort(stretches.begin(), stretches.end(),
+            [](const TimeStretch& a, const TimeStretch& b) { return a.start < b.start; });
+  std::vector<TimeStretch> joined;
+  for (const TimeStretch& stretch : stretches) {
+    if (!joined.empty() && stretch.start <= joined.back().end) {
+      joined.back().end = std::max(joined.back().end, stretch.end);
+    } else {
+      joined.push_back(stretch);
+    }
+  }
+  return joined;
+}
+
+void add_early_uses(LogUsage& log, std::int64_t period_start) {
+  for (const EarlyUse& use : log.early_uses) {
+    const std::int64_t from = std::max(use.start, period_start);
+    if (from >= use.cut) continue;
+    const auto seconds = static_cast<std::uint64_t>(use.cut - from);
+    if (log.users_to_hand) {
+      log.users_to_hand->add_use(use.feature_number, use.user_number, use.weight, seconds);
+      continue;
+    }
+    FeatureUsage& feature = *log.features[use.feature_number];
+    feature.user(use.user_number, log.user_names.text(use.user_number))
+        .licence_weight_seconds.add_product(use.weight, seconds);
+  }
+  log.early_uses = std::vector<EarlyUse>();
 }
 
 void UsageReport::add_log_features(LogUsage& log) {

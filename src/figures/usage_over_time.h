@@ -74,6 +74,29 @@ struct SessionRun {
   bool closed = false;  // a shutdown line closed it
   bool start_from_record = false;
   bool end_from_record = false;
+  // False for a shutdown line with no run open: listed, but no run.
+  bool opened = true;
+  // The earliest and latest valid stamp of a record of the run that passed
+  // verification, whatever the selection.
+  std::optional<std::int64_t> first_verified;
+  std::optional<std::int64_t> last_verified;
+
+  // The time the run covers: from its startup line's time to its shutdown
+  // line's, where a marker shows no time that reads (or the run is not
+  // closed) from (to) its first (last) verified stamp; nullopt when it
+  // shows neither.
+  std::optional<TimeStretch> covered() const;
+};
+
+// A use interval that reached back before the log's first day: the users'
+// figures count it from `cut` on, and the report adds the part before that
+// which falls in its period.
+struct EarlyUse {
+  std::uint32_t feature_number = 0;
+  std::uint32_t user_number = 0;
+  std::uint32_t weight = 0;
+  std::int64_t start = 0;
+  std::int64_t cut = 0;
 };
 
 struct FindingText {
@@ -154,6 +177,11 @@ struct LogUsage {
   std::uint64_t records_without_time = 0;
   LeftOutLines left_out;
   std::vector<SessionRun> sessions;
+  // The time the log covers: its runs' (records outside a run make one of
+  // their own, from the first to the last), sorted and joined where they
+  // meet or overlap.
+  std::vector<TimeStretch> covered;
+  std::vector<EarlyUse> early_uses;
   std::vector<FindingText> findings;
   std::vector<std::unique_ptr<FeatureUsage>> features;  // numbered as in feature_keys
   TextTable feature_keys;
@@ -169,14 +197,18 @@ enum class UserHandOver { kAtScanEnd, kLater };
 
 // Fills a LogUsage from the records of one scan. With `window_start` (the
 // second 00:00:00 of a --from date) every use interval is cut there: no use
-// before the window counts.
+// before the window counts. The users' figures count a use from the log's
+// first day on (the earliest day its runs or stamps reach so far), and keep
+// what reached back before it in `early_uses`.
 class UsageOverTimeSink final : public RecordSink {
  public:
   explicit UsageOverTimeSink(LogUsage& log,
                              std::optional<std::int64_t> window_start = std::nullopt,
                              UserHandOver hand_over = UserHandOver::kAtScanEnd)
       : log_(log), window_start_(window_start), hand_over_(hand_over) {}
+  bool wants_unselected_records() const override { return true; }
   SinkAnswer on_record(const SelectedRecord& selected) override;
+  void on_unselected_record(const UsageRecord& record) override;
   void on_session_start(const SessionStart& start) override;
   void on_session_end(const SessionEnd& end) override;
   void on_finding(const RaisedFinding& finding) override;
@@ -184,6 +216,10 @@ class UsageOverTimeSink final : public RecordSink {
 
  private:
   FeatureUsage& feature_of(const UsageRecord& record, bool& created, std::uint32_t& number);
+  // A verified record's valid stamp: the open run's or the loose records' extent.
+  void note_verified(std::int64_t at);
+  void note_time(std::int64_t at);
+  void close_loose_records();
   LogUsage& log_;
   std::optional<std::int64_t> window_start_;
   UserHandOver hand_over_;
@@ -191,7 +227,18 @@ class UsageOverTimeSink final : public RecordSink {
   // The stamp of the open run's last dated record, for an end its shutdown
   // line does not show.
   std::optional<std::int64_t> run_last_record_;
+  // Records outside any run, from the first to the last stamp.
+  std::optional<TimeStretch> loose_records_;
+  // 00:00:00 of the earliest day the log reached so far.
+  std::optional<std::int64_t> first_day_start_;
 };
+
+// `stretches` sorted by start, those that meet or overlap joined.
+std::vector<TimeStretch> joined_stretches(std::vector<TimeStretch> stretches);
+
+// Adds to the users' figures of `log` the part of each early use from
+// `period_start` on (before the users are handed to the report).
+void add_early_uses(LogUsage& log, std::int64_t period_start);
 
 // The features of several logs put together in log order, as if one
 // statistics table had been fed every log in turn.

@@ -269,7 +269,8 @@ TimelineFigures UsageTimeline::figures_together(const std::vector<UsageTimeline*
   std::vector<std::int64_t> denial_seconds;
   for (UsageTimeline* timeline : timelines) {
     timeline->fold_late_day_counts();
-    figures.licence_weight_seconds += timeline->licence_weight_seconds_;
+    // With a question the sweep counts the use inside the period.
+    if (!question) figures.licence_weight_seconds += timeline->licence_weight_seconds_;
   }
   if (question && question->capacity > 0) {
     for (UsageTimeline* timeline : timelines) timeline->append_denial_seconds(denial_seconds);

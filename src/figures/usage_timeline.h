@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace kdk {
@@ -69,13 +70,25 @@ struct HourlyPeak {
   bool operator==(const HourlyPeak&) const = default;
 };
 
-// What the sizing figures look at: the seconds [period_start, period_end) of
-// the report period, and the capacity denials and hours are held against
-// (0: none, or not a number above 0).
+// The seconds [start, end).
+struct TimeStretch {
+  std::int64_t start = 0;
+  std::int64_t end = 0;
+
+  std::int64_t seconds() const { return end - start; }
+  bool operator==(const TimeStretch&) const = default;
+};
+
+// What the figures look at: the seconds [period_start, period_end) of the
+// report period (use outside it is cut off), the stretches of it the logs
+// cover (sorted, apart, inside the period; the average in use is taken over
+// them), and the capacity denials and hours are held against (0: none, or
+// not a number above 0).
 struct SizingQuestion {
   std::int64_t period_start = 0;
   std::int64_t period_end = 0;
   std::uint64_t capacity = 0;
+  std::span<const TimeStretch> covered;
 };
 
 // The seconds of the period during which at least `in_use` licences were in use.
@@ -101,6 +114,10 @@ struct SizingFigures {
   std::int64_t period_seconds = 0;
   // Weight x seconds in use inside the period.
   WeightSeconds weight_seconds;
+  // The seconds of the period the logs cover, and the weight x seconds in
+  // use within them.
+  std::int64_t covered_seconds = 0;
+  WeightSeconds covered_weight_seconds;
   // One item per distinct level >= 1 taken inside the period, rising.
   std::vector<LevelSeconds> levels;
   LicencesForUse licences_for_use;
@@ -111,7 +128,9 @@ struct SizingFigures {
   std::optional<std::uint64_t> denials_below_capacity;
 
   std::int64_t seconds_in_use() const { return levels.empty() ? 0 : levels.front().seconds; }
-  double average_in_use() const;
+  // The licences in use on average over the covered seconds (use in a hole
+  // of the logs is unknown, not none); nullopt when the logs cover none.
+  std::optional<double> average_in_use() const;
   bool operator==(const SizingFigures&) const = default;
 };
 
@@ -126,8 +145,8 @@ struct TimelineFigures {
   // it is reached; 0 and nullopt when no interval was added.
   std::uint64_t peak_in_use = 0;
   std::optional<std::int64_t> peak_at;
-  // Weight x seconds of all intervals as cut (see add_interval); equal to the
-  // sum over `daily`.
+  // Weight x seconds of all intervals as cut (see add_interval, and to the
+  // period with a question); equal to the sum over `daily`.
   WeightSeconds licence_weight_seconds;
   // Sorted by day: every day that holds a counted record or any second of an
   // interval, and no other. Days next to each other with the same figures
@@ -186,7 +205,8 @@ class UsageTimeline {
   // but keeps them: the timeline may be fed again and asked again. Takes
   // O(n log n) time for n intervals, plus the days and hours it returns.
   // kTotals leaves `daily` and `hourly_peak` empty, and is faster.
-  // With a question, `sizing` is worked out in the same sweep.
+  // With a question, every figure counts only the use inside its period,
+  // and `sizing` is worked out in the same sweep.
   enum class Detail { kAll, kTotals };
   TimelineFigures figures(Detail detail = Detail::kAll,
                           const std::optional<SizingQuestion>& question = std::nullopt);

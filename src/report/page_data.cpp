@@ -300,20 +300,21 @@ std::vector<std::size_t> page_user_places(std::span<const UserFigures> users) {
 void write_report_page_data(Output& out, std::string_view tool_version,
                             const ReportSelection& selection, const std::vector<LogUsage>& logs,
                             UsageReport& report, std::size_t point_budget,
-                            const std::vector<SkippedFile>& skipped) {
+                            const std::vector<SkippedFile>& skipped, const ReportScope* scope) {
+  const ReportScope own_scope = scope != nullptr ? ReportScope{} : report_scope(logs, {}, {});
+  const ReportScope& used = scope != nullptr ? *scope : own_scope;
   out.write("{");
-  write_report_heading_fields(out, tool_version, selection, logs, kPageLogLists, skipped);
+  write_report_heading_fields(out, tool_version, selection, logs, kPageLogLists, skipped, &used);
   // Figures are worked out one feature at a time, twice, rather than held
   // for all features at once: a report of years and thousands of features
   // would not fit in memory.
-  const std::optional<ReportPeriod> period = report_period(logs);
   std::vector<FeatureUsage*> all;
   std::vector<std::size_t> needs;
   std::vector<PagePoolWeight> key_weights;
   std::unordered_map<const FeatureUsage*, std::size_t> place_of;
   for (const auto& feature : report.features()) {
     const TimelineFigures figures = feature->timeline.figures(
-        UsageTimeline::Detail::kAll, sizing_question(period, feature->capacity));
+        UsageTimeline::Detail::kAll, sizing_question(used, feature->capacity));
     place_of.emplace(feature.get(), all.size());
     all.push_back(feature.get());
     needs.push_back(lossless_points(figures));
@@ -329,7 +330,7 @@ void write_report_page_data(Output& out, std::string_view tool_version,
       continue;
     }
     pool_weights.push_back(page_weight(
-        pool.figures(UsageTimeline::Detail::kTotals, sizing_question(period, pool.capacity)),
+        pool.figures(UsageTimeline::Detail::kTotals, sizing_question(used, pool.capacity)),
         pool.keys.size(), pool.denials));
   }
   const std::vector<std::size_t> shown_pools = page_pool_places(pool_weights);
@@ -358,7 +359,7 @@ void write_report_page_data(Output& out, std::string_view tool_version,
     FeatureUsage& feature = *all[shown[i]];
     if (i > 0) out.write(",");
     const TimelineFigures figures = feature.timeline.figures(
-        UsageTimeline::Detail::kAll, sizing_question(period, feature.capacity));
+        UsageTimeline::Detail::kAll, sizing_question(used, feature.capacity));
     write_feature_totals_fields(out, feature, figures);
     write_page_timeline_field(out, page_timeline(figures, shares[i]));
     write_page_users(out, feature);
@@ -378,7 +379,7 @@ void write_report_page_data(Output& out, std::string_view tool_version,
       continue;
     }
     const TimelineFigures figures =
-        pool.figures(UsageTimeline::Detail::kTotals, sizing_question(period, pool.capacity));
+        pool.figures(UsageTimeline::Detail::kTotals, sizing_question(used, pool.capacity));
     write_page_table_pool(out, pool, key_places, &figures);
   }
   // The pools the answer at the top names, with their totals and sizing
@@ -391,7 +392,7 @@ void write_report_page_data(Output& out, std::string_view tool_version,
     if (pool.capacity.kind != Capacity::Kind::kNumber || pool.capacity.number <= 0) continue;
     ++with_capacity;
     const TimelineFigures figures =
-        pool.figures(UsageTimeline::Detail::kTotals, sizing_question(period, pool.capacity));
+        pool.figures(UsageTimeline::Detail::kTotals, sizing_question(used, pool.capacity));
     if (!figures.sizing) continue;
     const SizingFigures& sizing = *figures.sizing;
     const auto capacity = static_cast<std::uint64_t>(pool.capacity.number);
@@ -419,7 +420,7 @@ void write_report_page_data(Output& out, std::string_view tool_version,
     if (sized++ > 0) out.write(",");
     write_pool_totals_fields(
         out, pool,
-        pool.figures(UsageTimeline::Detail::kTotals, sizing_question(period, pool.capacity)));
+        pool.figures(UsageTimeline::Detail::kTotals, sizing_question(used, pool.capacity)));
     out.write("}");
   }
   out.write("]}\n");

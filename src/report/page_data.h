@@ -92,9 +92,11 @@ std::vector<std::size_t> page_user_places(std::span<const UserFigures> users);
 // table ("table_pools", see write_page_table_pool), the pools the answer
 // names and those sized on their own. Works out each feature's figures
 // twice, one feature at a time: once for the shares, once to write.
+// `scope` as write_report_json takes it.
 void write_report_page_data(Output& out, std::string_view tool_version,
                             const ReportSelection& selection, const std::vector<LogUsage>& logs,
                             UsageReport& report, std::size_t point_budget = kPagePointBudget,
-                            const std::vector<SkippedFile>& skipped = {});
+                            const std::vector<SkippedFile>& skipped = {},
+                            const ReportScope* scope = nullptr);
 
 }  // namespace kdk

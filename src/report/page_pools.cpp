@@ -81,7 +81,9 @@ void write_page_table_pool(Output& out, const LicencePool& pool,
     // The sizing figures are null without a report period, as in the JSON.
     nlohmann::ordered_json average, p95, hours_at_capacity, denials_at_capacity;
     if (const auto& sizing = figures->sizing) {
-      average = sizing->average_in_use();
+      if (const std::optional<double> covered_average = sizing->average_in_use()) {
+        average = *covered_average;
+      }
       p95 = {{"p95", sizing->licences_for_use.p95}};
       if (sizing->seconds_at_capacity) {
         hours_at_capacity = static_cast<double>(*sizing->seconds_at_capacity) / kSecondsPerHour;

@@ -42,15 +42,16 @@ class JsonWriter {
     key_of(key, first, JsonText::kLongestNumber);
     text_.put_two_decimals(value);
   }
-  void hours(std::string_view key, std::int64_t seconds) {
-    number(key, static_cast<double>(seconds) / kSecondsPerHour);
+  void hours(std::string_view key, std::int64_t seconds, bool first = false) {
+    number(key, static_cast<double>(seconds) / kSecondsPerHour, first);
   }
   void string(std::string_view key, std::string_view value, bool first = false) {
     key_of(key, first, 0);
     text_.add_string(value);
   }
-  void second(std::string_view key, const std::optional<std::int64_t>& seconds) {
-    key_of(key, false, 0);
+  void second(std::string_view key, const std::optional<std::int64_t>& seconds,
+              bool first = false) {
+    key_of(key, first, 0);
     text_.add_second(seconds);
   }
   void boolean(std::string_view key, bool value) { field(key, value ? "true" : "false"); }
@@ -157,7 +158,27 @@ void write_sessions(JsonWriter& json, const std::vector<SessionRun>& sessions, s
   }
 }
 
-void write_log(JsonWriter& json, const LogUsage& log, const LogListLimits& limits) {
+void write_runs_missing(JsonWriter& json, const std::vector<RunsMissing>& missing,
+                        const std::vector<LogUsage>& logs) {
+  json.field("runs_missing", "[");
+  for (std::size_t i = 0; i < missing.size(); ++i) {
+    json.raw(i == 0 ? "{" : ",{");
+    json.integer("first", missing[i].first, true);
+    json.integer("last", missing[i].last);
+    json.integer("after_run", missing[i].after_run);
+    json.integer("before_run", missing[i].before_run);
+    if (missing[i].after_log) {
+      json.string("after_log", logs[*missing[i].after_log].path);
+    } else {
+      json.field("after_log", "null");
+    }
+    json.raw("}");
+  }
+  json.raw("]");
+}
+
+void write_log(JsonWriter& json, const LogUsage& log, const LogListLimits& limits,
+               const std::vector<RunsMissing>& runs_missing, const std::vector<LogUsage>& logs) {
   json.raw("{");
   json.string("path", log.path, true);
   json.count("size", log.size);
@@ -178,6 +199,10 @@ void write_log(JsonWriter& json, const LogUsage& log, const LogListLimits& limit
   json.field("sessions", "[");
   write_sessions(json, log.sessions, limits.sessions);
   json.raw("]");
+  std::int64_t covered = 0;
+  for (const TimeStretch& stretch : log.covered) covered += stretch.seconds();
+  json.hours("covered_hours", covered);
+  write_runs_missing(json, runs_missing, logs);
   const std::size_t findings = std::min(log.findings.size(), limits.findings);
   if (findings < log.findings.size()) {
     json.count("finding_count", log.findings.size());
@@ -204,7 +229,11 @@ void write_sizing_fields(JsonWriter& json, const std::optional<SizingFigures>& s
     }
     return;
   }
-  json.number("average_in_use", sizing->average_in_use());
+  if (const std::optional<double> average = sizing->average_in_use()) {
+    json.number("average_in_use", *average);
+  } else {
+    json.field("average_in_use", "null");
+  }
   json.hours("hours_in_use", sizing->seconds_in_use());
   json.field("licence_levels", "[");
   for (std::size_t i = 0; i < sizing->levels.size(); ++i) {
@@ -456,11 +485,10 @@ void prefetch_ahead(const std::vector<std::unique_ptr<FeatureUsage>>& features, 
 // The JSON object of feature `i`, whole, after what `text` holds; its users
 // once `users_in` has passed it.
 void append_feature_json(JsonText& text, const std::vector<std::unique_ptr<FeatureUsage>>& features,
-                         std::size_t i, const std::optional<ReportPeriod>& period,
-                         ReadyCount& users_in) {
+                         std::size_t i, const ReportScope& scope, ReadyCount& users_in) {
   FeatureUsage& feature = *features[i];
   const TimelineFigures figures =
-      feature.timeline.figures(UsageTimeline::Detail::kAll, sizing_question(period, feature.capacity));
+      feature.timeline.figures(UsageTimeline::Detail::kAll, sizing_question(scope, feature.capacity));
   reserve_room(text, figures);
   JsonWriter json(text);
   write_feature_totals(json, feature, figures);
@@ -474,8 +502,7 @@ void append_feature_json(JsonText& text, const std::vector<std::unique_ptr<Featu
 // is that key: it names the key and its capacity, and its figures are those
 // of the key's item (written twice they would double a report of many keys).
 void append_pool_json(JsonText& text, const std::vector<std::unique_ptr<FeatureUsage>>& features,
-                      std::span<const std::uint32_t> keys,
-                      const std::optional<ReportPeriod>& period) {
+                      std::span<const std::uint32_t> keys, const ReportScope& scope) {
   JsonWriter json(text);
   if (keys.size() == 1) {
     FeatureUsage* const key = features[keys.front()].get();
@@ -485,7 +512,7 @@ void append_pool_json(JsonText& text, const std::vector<std::unique_ptr<FeatureU
   }
   const LicencePool pool = licence_pool(features, keys);
   const TimelineFigures figures =
-      pool.figures(UsageTimeline::Detail::kAll, sizing_question(period, pool.capacity));
+      pool.figures(UsageTimeline::Detail::kAll, sizing_question(scope, pool.capacity));
   reserve_room(text, figures);
   write_pool_totals(json, pool, figures);
   write_days(text, figures.daily);
@@ -558,6 +585,76 @@ void write_in_groups(Output& out, const std::vector<std::size_t>& starts, unsign
       });
 }
 
+void write_stretch(JsonWriter& json, const TimeStretch& stretch) {
+  json.second("from", stretch.start, true);
+  json.second("to", stretch.end);
+  json.hours("hours", stretch.seconds());
+}
+
+// The days the figures count use in, and where each end came from.
+void write_period(JsonWriter& json, const ReportScope& scope, const ReportSelection& selection) {
+  json.field("period", "{");
+  if (const std::optional<ReportPeriod>& period = scope.period) {
+    json.string("from", iso_date(period->start / kSecondsPerDay), true);
+    json.string("to", iso_date(period->end / kSecondsPerDay - 1));
+    json.hours("hours", period->end - period->start);
+    json.string("from_source", period->start_from_window ? "window" : "logs");
+    json.string("to_source", period->end_from_window ? "window" : "logs");
+    json.field("note", "null");
+  } else {
+    json.field("from", "null", true);
+    for (const char* key : {"to", "hours", "from_source", "to_source"}) json.field(key, "null");
+    if (scope.window_misses_logs) {
+      json.string("note", "the date window " + selection.from.value_or("...") + " to " +
+                              selection.to.value_or("...") +
+                              " holds no day the logs cover: no figure is worked out");
+    } else {
+      json.field("note", "null");
+    }
+  }
+  json.raw("}");
+}
+
+// What the logs cover of the period, its holes and the logs that overlap.
+void write_coverage(JsonWriter& json, const ReportScope& scope, const std::vector<LogUsage>& logs) {
+  json.field("coverage", "{");
+  if (const std::optional<ReportPeriod>& period = scope.period) {
+    json.hours("hours", scope.covered_seconds, true);
+    json.number("share", static_cast<double>(scope.covered_seconds) /
+                             static_cast<double>(period->end - period->start));
+  } else {
+    json.field("hours", "null", true);
+    json.field("share", "null");
+  }
+  json.field("gaps", "[");
+  for (std::size_t i = 0; i < scope.gaps.size(); ++i) {
+    json.raw(i == 0 ? "{" : ",{");
+    write_stretch(json, scope.gaps[i]);
+    json.raw("}");
+  }
+  json.raw("]");
+  json.field("overlaps", "[");
+  for (std::size_t i = 0; i < scope.overlaps.size(); ++i) {
+    const LogOverlap& overlap = scope.overlaps[i];
+    json.raw(i == 0 ? "{" : ",{");
+    json.raw("\"logs\":[");  // the object's first field
+    json.text().add_string(logs[overlap.first_log].path);
+    json.raw(",");
+    json.text().add_string(logs[overlap.second_log].path);
+    json.raw("]");
+    json.second("from", overlap.span.start);
+    json.second("to", overlap.span.end);
+    json.hours("hours", overlap.seconds);
+    json.field("runs_in_both", "[");
+    for (std::size_t r = 0; r < overlap.runs_in_both.size(); ++r) {
+      if (r > 0) json.raw(",");
+      json.text().put_integer(overlap.runs_in_both[r]);
+    }
+    json.raw("]}");
+  }
+  json.raw("]}");
+}
+
 // The files passed over: not usage logs, and copies of a log read.
 void write_skipped(JsonWriter& json, const std::vector<SkippedFile>& skipped) {
   json.field("skipped", "[");
@@ -596,7 +693,8 @@ std::vector<const UserUsage*> listed_users(const std::vector<UserUsage>& all) {
 void write_report_heading_fields(Output& out, std::string_view tool_version,
                                  const ReportSelection& selection,
                                  const std::vector<LogUsage>& logs, const LogListLimits& limits,
-                                 const std::vector<SkippedFile>& skipped) {
+                                 const std::vector<SkippedFile>& skipped,
+                                 const ReportScope* scope) {
   JsonText text(out);  // a log of many sessions lists them all
   JsonWriter json(text);
   json.field("tool", "\"kdk-report\"", true);
@@ -606,23 +704,14 @@ void write_report_heading_fields(Output& out, std::string_view tool_version,
   json.field("from", optional_text(selection.from));
   json.field("to", optional_text(selection.to));
   json.raw("}");
-  // The period: the first and last day of a valid stamp over all logs.
-  const std::optional<ReportPeriod> period = report_period(logs);
-  json.field("period", "{");
-  if (period) {
-    json.string("from", iso_date(period->start / kSecondsPerDay), true);
-    json.string("to", iso_date(period->end / kSecondsPerDay - 1));
-    json.hours("hours", period->end - period->start);
-  } else {
-    json.field("from", "null", true);
-    json.field("to", "null");
-    json.field("hours", "null");
-  }
-  json.raw("}");
+  const ReportScope own_scope = scope != nullptr ? ReportScope{} : report_scope(logs, {}, {});
+  const ReportScope& used = scope != nullptr ? *scope : own_scope;
+  write_period(json, used, selection);
+  write_coverage(json, used, logs);
   json.field("logs", "[");
   for (std::size_t i = 0; i < logs.size(); ++i) {
     if (i > 0) json.raw(",");
-    write_log(json, logs[i], limits);
+    write_log(json, logs[i], limits, used.runs_missing[i], logs);
   }
   json.raw("]");
   write_skipped(json, skipped);
@@ -647,12 +736,13 @@ void write_pool_totals_fields(Output& out, const LicencePool& pool, const Timeli
 void write_report_json(Output& out, std::string_view tool_version, const ReportSelection& selection,
                        const std::vector<LogUsage>& logs, UsageReport& report,
                        unsigned worker_threads, const std::vector<SkippedFile>& skipped,
-                       ReadyCount* users_handed) {
+                       ReadyCount* users_handed, const ReportScope* scope) {
   out.write("{\"schema\":" + std::to_string(kReportJsonSchema) + ",");
-  write_report_heading_fields(out, tool_version, selection, logs, {}, skipped);
+  const ReportScope own_scope = scope != nullptr ? ReportScope{} : report_scope(logs, {}, {});
+  const ReportScope& used = scope != nullptr ? *scope : own_scope;
+  write_report_heading_fields(out, tool_version, selection, logs, {}, skipped, &used);
   out.write(",\"features\":[");
   std::vector<std::unique_ptr<FeatureUsage>>& features = report.features();
-  const std::optional<ReportPeriod> period = report_period(logs);
   const std::vector<std::size_t> group_starts = group_starts_of(
       features.size(), [&](std::size_t i) { return features[i]->timeline.interval_count(); });
   // Which keys make up each pool is worked out while the features are
@@ -665,7 +755,7 @@ void write_report_json(Output& out, std::string_view tool_version, const ReportS
   ReadyCount& users_in = users_handed != nullptr ? *users_handed : all_in;
   write_in_groups(out, group_starts, worker_threads, [&](JsonText& text, std::size_t i) {
     prefetch_ahead(features, i, users_in);
-    append_feature_json(text, features, i, period, users_in);
+    append_feature_json(text, features, i, used, users_in);
   });
   // Every feature is written before the pools' figures are worked out: a
   // pool sorts its keys' intervals as a feature does, and no two threads
@@ -683,7 +773,7 @@ void write_report_json(Output& out, std::string_view tool_version, const ReportS
         return intervals;
       });
   write_in_groups(out, pool_groups, worker_threads, [&](JsonText& text, std::size_t i) {
-    append_pool_json(text, features, pools.keys_of(i), period);
+    append_pool_json(text, features, pools.keys_of(i), used);
   });
   out.write("]}\n");
 }

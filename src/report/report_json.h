@@ -11,6 +11,7 @@
 #include "base/output.h"
 #include "base/ready_count.h"
 #include "figures/licence_pools.h"
+#include "figures/report_period.h"
 #include "figures/usage_over_time.h"
 #include "report/json_text.h"
 #include "report/skipped_file.h"
@@ -20,8 +21,9 @@ namespace kdk {
 // The JSON report's "schema": raised whenever a reader of the last one could
 // misread the new one. 2: hours and days as stretches ("hours", "days").
 // 3: runs of a value in the days' arrays as in the hours'; a pool of one key
-// names its key, and its figures are the key's.
-inline constexpr int kReportJsonSchema = 3;
+// names its key, and its figures are the key's. 4: the average in use over
+// the time the logs cover; the period's ends from the date window.
+inline constexpr int kReportJsonSchema = 4;
 
 struct ReportSelection {
   std::optional<std::string> features;  // the -f list as given
@@ -35,11 +37,13 @@ struct ReportSelection {
 // threads beside the calling one (none: all on the calling thread); the
 // bytes are the same either way. With `users_handed`, another thread is
 // still handing the users to the features (UserFigureTable::hand_to): a
-// feature's users are written once it has passed the feature.
+// feature's users are written once it has passed the feature. `scope`: the
+// report period and coverage (report_scope); null: those of the logs alone,
+// with no date window.
 void write_report_json(Output& out, std::string_view tool_version, const ReportSelection& selection,
                        const std::vector<LogUsage>& logs, UsageReport& report,
                        unsigned worker_threads = 0, const std::vector<SkippedFile>& skipped = {},
-                       ReadyCount* users_handed = nullptr);
+                       ReadyCount* users_handed = nullptr, const ReportScope* scope = nullptr);
 
 // How many sessions and findings of each log a view of the report lists.
 // Past `sessions`, the runs with the shortest gaps between them are listed
@@ -52,13 +56,14 @@ struct LogListLimits {
 };
 
 // The report's fields before "features" (tool, version, selection, period,
-// logs, skipped), for a writer of another view of the same report: written after the
+// coverage, logs, skipped), for a writer of another view of the same report: written after the
 // object's "{", with no comma before the first.
 void write_report_heading_fields(Output& out, std::string_view tool_version,
                                  const ReportSelection& selection,
                                  const std::vector<LogUsage>& logs,
                                  const LogListLimits& limits = {},
-                                 const std::vector<SkippedFile>& skipped = {});
+                                 const std::vector<SkippedFile>& skipped = {},
+                                 const ReportScope* scope = nullptr);
 
 // A feature's "{" and its fields from "key" to "queued", as the report
 // writes them; the caller adds its other fields and the closing "}".

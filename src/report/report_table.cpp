@@ -7,6 +7,7 @@
 #include "figures/licence_pools.h"
 #include "figures/stamp_time.h"
 #include "report/console_cell.h"
+#include "report/coverage_text.h"
 #include "report/summary.h"
 
 namespace kdk {
@@ -87,7 +88,9 @@ void print_row(Output& out, const std::string& label, const Capacity& capacity,
   const std::string peak_at = figures.peak_at ? iso_second(*figures.peak_at).substr(0, 16) : "-";
   std::string average = "-", for_95 = "-", at_capacity_hours = "-", denials_at_capacity = "-";
   if (const auto& sizing = figures.sizing) {
-    average = two_decimals(sizing->average_in_use());
+    if (const std::optional<double> covered_average = sizing->average_in_use()) {
+      average = two_decimals(*covered_average);
+    }
     for_95 = std::to_string(sizing->licences_for_use.p95);
     if (sizing->seconds_at_capacity) {
       at_capacity_hours =
@@ -131,23 +134,22 @@ void print_key_summary_row(Output& out, const FeatureUsage& key) {
 }  // namespace
 
 void print_report_table(Output& out, const std::vector<LogUsage>& logs, UsageReport& report,
-                        bool with_findings) {
+                        const ReportScope& scope, bool with_findings) {
   out.print("%-26s %8s %6s %-16s %6s %7s %5s %10s %8s %7s %7s %7s %7s\n", "Feature", "Capacity",
             "Peak", "Peak at", "Use %", "Avg", "N95", "Licence h", "Cap h", "Issued", "Denials",
             "At cap", "Queued");
-  const std::optional<ReportPeriod> period = report_period(logs);
   constexpr auto kTotals = UsageTimeline::Detail::kTotals;
   bool keys_shown = false;
   for (const LicencePool& pool : licence_pools(report.features())) {
     if (pool.keys.size() == 1) {
       const FeatureUsage& key = *pool.keys.front();
       print_row(out, key.key, key.capacity,
-                pool.keys.front()->timeline.figures(kTotals, sizing_question(period, key.capacity)),
+                pool.keys.front()->timeline.figures(kTotals, sizing_question(scope, key.capacity)),
                 key.issued, key.denials, key.queued);
       continue;
     }
     print_row(out, std::string(pool.name) + " v" + std::string(pool.version), pool.capacity,
-              pool.figures(kTotals, sizing_question(period, pool.capacity)), pool.issued,
+              pool.figures(kTotals, sizing_question(scope, pool.capacity)), pool.issued,
               pool.denials, pool.queued);
     print_key_summary_header(out);
     for (const FeatureUsage* key : pool.keys) print_key_summary_row(out, *key);
@@ -156,7 +158,7 @@ void print_report_table(Output& out, const std::vector<LogUsage>& logs, UsageRep
   if (!report.features().empty()) {
     out.write(
         "One row per licence pool (feature and version), under a pool of several keys a row per "
-        "key.\nAvg: average in use over the period; N95: licences that carry 95% of the use; Cap h: "
+        "key.\nAvg: average in use over the time the logs cover; N95: licences that carry 95% of the use; Cap h: "
         "hours at capacity;\nAt cap: denials while at capacity; Peak at: to the minute.\n");
   }
   if (keys_shown) {
@@ -166,6 +168,7 @@ void print_report_table(Output& out, const std::vector<LogUsage>& logs, UsageRep
         "Cap issued: capacity issued.\n");
   }
   if (report.features().empty()) out.write("(no matching records)\n");
+  out.write(coverage_line(scope, logs));
   out.write("\n");
   const bool all_logs = with_findings || logs.size() <= kLogsListedInFull;
   if (logs.size() > kLogsListedInFull) print_logs_total(out, logs);

@@ -148,13 +148,21 @@ void expect_unchanged(const std::map<std::string, std::string>& before) {
 constexpr const char* kReportShape = R"({
   "schema": "count", "tool": "text", "version": "text",
   "selection": {"features": "text|null", "from": "date|null", "to": "date|null"},
-  "period": {"from": "date|null", "to": "date|null", "hours": "number|null"},
+  "period": {"from": "date|null", "to": "date|null", "hours": "number|null",
+             "from_source": "text|null", "to_source": "text|null", "note": "text|null"},
+  "coverage": {"hours": "number|null", "share": "number|null",
+               "gaps": [{"from": "second", "to": "second", "hours": "number"}],
+               "overlaps": [{"logs": ["text"], "from": "second", "to": "second",
+                             "hours": "number", "runs_in_both": ["integer"]}]},
   "logs": [{
     "path": "text", "size": "count", "first_stamp": "second|null", "last_stamp": "second|null",
     "records": "count", "records_without_time": "count", "incomplete_last_line": "boolean",
     "left_out": {"failed_verification": "count", "encoded_layout": "count", "not_selected": "count"},
     "sessions": [{"number": "integer", "log_version": "integer",
                   "start": "second|null", "end": "second|null", "closed": "boolean"}],
+    "covered_hours": "number",
+    "runs_missing": [{"first": "integer", "last": "integer", "after_run": "integer",
+                      "before_run": "integer", "after_log": "text|null"}],
     "findings": [{"line": "integer|null", "file_line": "count|null", "text": "text"}]}],
   "skipped": [{"path": "text", "reason": "text", "copy_of": "text|null"}],
   "features": [{
@@ -569,6 +577,17 @@ const std::string kSameFile = "; each report needs a file of its own\n";
 const std::string kOverALog = " is one of the logs; the report is never written over a log\n";
 const std::string kOverAnInput =
     " is one of the input files; the report is never written over an input\n";
+const std::string kNoUsageLog = "kdk-report: no usage log among the inputs (";
+
+// A folder `logs` of files that are no usage log, one per text of `notes`
+// (a note, an export, a report, an empty file), named by their order.
+std::string folder_of_notes(const ScratchFolder& tmp, const std::vector<std::string>& notes) {
+  ::mkdir(tmp.file("logs").c_str(), 0755);
+  for (std::size_t i = 0; i < notes.size(); ++i) {
+    write_file(tmp.file("logs/" + std::to_string(i + 1) + ".txt"), notes[i]);
+  }
+  return tmp.file("logs");
+}
 
 // The arguments `args`, then a small signed log.
 std::function<Args(const ScratchFolder&)> before_a_log(Args args) {
@@ -696,6 +715,26 @@ const BadInput kBadInputs[] = {
        return Args{log, tmp.file("copy.log"), "--json", tmp.file("copy.log")};
      },
      "kdk-report: {tmp}/copy.log" + kOverALog},
+    // Inputs that hold no usage log end the run: a report of nothing would
+    // hide a mistyped name or folder. The files passed over are named.
+    {"only_files_that_are_no_usage_log",
+     [](const ScratchFolder& tmp) {
+       write_file(tmp.file("README"), "The server's logs are in /var/log/kdk.\n");
+       write_file(tmp.file("export.csv"), "feature,version,day\nsolverx,v2.1,Mon\n");
+       return Args{tmp.file("README"), tmp.file("export.csv"), tmp.file("./README")};
+     },
+     kNoUsageLog + "2 files skipped: {tmp}/README, {tmp}/export.csv)\n"},
+    {"a_folder_without_a_usage_log",
+     [](const ScratchFolder& tmp) {
+       return Args{folder_of_notes(tmp, {"# Startup\nnotes\n\nmore notes\n", "", "\n\n",
+                                         "a,b\n1,2\n", "{}\n", "<html>\n", "1 1\n"})};
+     },
+     kNoUsageLog +
+         "7 files skipped: {tmp}/logs/1.txt, {tmp}/logs/2.txt, {tmp}/logs/3.txt, "
+         "{tmp}/logs/4.txt, {tmp}/logs/5.txt and 2 more)\n"},
+    {"an_empty_folder",
+     [](const ScratchFolder& tmp) { return Args{folder_of_notes(tmp, {})}; },
+     kNoUsageLog + "no files in them)\n"},
     // A report that cannot be written says why, in the system's words.
     {"json_into_a_missing_folder",
      [](const ScratchFolder& tmp) {
@@ -909,12 +948,17 @@ TEST_P(SummaryAgainstUsageTest, EachFeatureSummaryIsTheRowKdkUsagePrints) {
   std::vector<std::string> report_args = run->report_args;
   report_args.push_back(run->log);
   const ProcessResult report = run_tool(KDK_REPORT_BIN, report_args, env);
+  const std::vector<SummaryRow> rows = printed_summary_rows(usage.out);
+  if (rows.empty() && report.status == 1 &&
+      report.err.rfind("kdk-report: no usage log among the inputs", 0) == 0) {
+    GTEST_SKIP() << "a log without one line of a usage log (empty, or line ends only) is "
+                    "no usage log to kdk-report: it ends with status 1";
+  }
   // Both scans end early at the same line, or neither does.
   EXPECT_EQ(report.status, usage.status) << report.err;
   const json parsed = parsed_report(report.out);
   ASSERT_TRUE(parsed.is_object());
   expect_report_shape(parsed);
-  const std::vector<SummaryRow> rows = printed_summary_rows(usage.out);
   const json& features = parsed["features"];
   ASSERT_EQ(features.size(), rows.size()) << usage.out;
   for (std::size_t i = 0; i < rows.size(); ++i) {

@@ -238,7 +238,13 @@ TEST(PageLogLists, JoinsTheRunsWithTheShortestGapsAndCutsTheFindings) {
   const std::int64_t hour = 3600;
   const auto run = [](std::int32_t number, std::optional<std::int64_t> start,
                       std::optional<std::int64_t> end) {
-    return SessionRun{number, 2, start, end, end.has_value()};
+    SessionRun made;
+    made.number = number;
+    made.log_version = 2;
+    made.start = start;
+    made.end = end;
+    made.closed = end.has_value();
+    return made;
   };
   const std::int64_t t = 737000 * kSecondsPerDay;
   log.sessions = {run(1, t, t + hour), run(2, t + hour + 600, t + 2 * hour),  // 10 minutes after 1

@@ -117,13 +117,16 @@ TEST(PageTablePool, KeysAloneOrWithThePoolsFigures) {
   SizingFigures sizing;
   sizing.period_seconds = 86400;
   sizing.weight_seconds.add(5400);
+  // The logs cover 12 of the day's hours, the whole use among them.
+  sizing.covered_seconds = 43200;
+  sizing.covered_weight_seconds.add(5400);
   sizing.licences_for_use = {2, 3, 3};
   sizing.seconds_at_capacity = 0;
   sizing.denials_at_capacity = 0;
   figures.sizing = sizing;
   StringOutput dated;
   write_page_table_pool(dated, pools[0], std::vector<std::size_t>{0, 1}, &figures);
-  EXPECT_NE(dated.text().find(R"("average_in_use":0.0625,"licences_for_use":{"p95":3},)"
+  EXPECT_NE(dated.text().find(R"("average_in_use":0.125,"licences_for_use":{"p95":3},)"
                               R"("hours_at_capacity":0.0,"denials_at_capacity":0,)"),
             std::string::npos)
       << dated.text();

@@ -563,6 +563,15 @@ SizingFigures reference_sizing(const std::vector<Interval>& intervals,
     sizing.levels.push_back({level, at_least});
   }
   sizing.weight_seconds = {0, total};
+  std::uint64_t covered_total = 0;
+  for (const TimeStretch& stretch : question.covered) {
+    sizing.covered_seconds += stretch.seconds();
+    for (std::int64_t t = stretch.start; t < stretch.end; ++t) {
+      const auto found = level_at.find(t);
+      if (found != level_at.end()) covered_total += found->second;
+    }
+  }
+  sizing.covered_weight_seconds = {0, covered_total};
   const auto fewest = [&](std::uint64_t percent) -> std::uint64_t {
     for (std::uint64_t n = 0;; ++n) {
       std::uint64_t carried = 0;
@@ -581,6 +590,7 @@ SizingFigures reference_sizing(const std::vector<Interval>& intervals,
     sizing.seconds_at_capacity = at_capacity;
     std::uint64_t at = 0, below = 0;
     for (const std::int64_t denial : denials) {
+      if (denial < question.period_start || denial >= question.period_end) continue;
       const auto found = level_at.find(denial);
       const std::uint64_t level = found == level_at.end() ? 0 : found->second;
       ++(level >= question.capacity ? at : below);
@@ -612,6 +622,14 @@ TEST(UsageTimeline, SizingMatchesSecondBySecondReference) {
     question.period_start = kMidnight + below(2) * 1800;
     question.period_end = question.period_start + 3600 + below(span);
     question.capacity = static_cast<std::uint64_t>(below(8));
+    // The logs cover a few stretches of the period, in order and apart.
+    std::vector<TimeStretch> covered;
+    for (std::int64_t at = question.period_start + below(1800); at < question.period_end;) {
+      const std::int64_t end = std::min(question.period_end, at + 1 + below(5400));
+      covered.push_back({at, end});
+      at = end + 1 + below(3600);
+    }
+    question.covered = covered;
     const SizingFigures expected = reference_sizing(intervals, denials, question);
 
     std::vector<UsageTimeline> keys(static_cast<std::size_t>(1 + below(3)));
@@ -627,6 +645,13 @@ TEST(UsageTimeline, SizingMatchesSecondBySecondReference) {
         UsageTimeline::figures_together(pool, UsageTimeline::Detail::kAll, question);
     ASSERT_TRUE(together.sizing.has_value());
     EXPECT_EQ(*together.sizing, expected);
+    // Every figure counts the use inside the period alone.
+    EXPECT_EQ(together.licence_weight_seconds, expected.weight_seconds);
+    EXPECT_EQ(together.peak_in_use, expected.levels.empty() ? 0 : expected.levels.back().in_use);
+    if (together.peak_at) {
+      EXPECT_GE(*together.peak_at, question.period_start);
+      EXPECT_LT(*together.peak_at, question.period_end);
+    }
     for (std::size_t key = 1; key < keys.size(); ++key) keys[0].merge(std::move(keys[key]));
     EXPECT_EQ(keys[0].figures(UsageTimeline::Detail::kTotals, question).sizing, expected);
   }
