@@ -42,7 +42,8 @@ CommandLine parse_report_command_line(std::span<const std::string_view> args,
       "Licence use over time from Korvane usage logs: peak in use, denials, users, day "
       "by day.",
       "kdk-report"};
-  app.add_option("LOG", options.inputs, "usage log files, or folders of them (not recursively)")
+  app.add_option("LOG", options.inputs,
+                 "usage log files, or folders of them (not recursively); other files are skipped")
       ->required()
       ->type_name("");
   std::string features, from, to, json, html;
