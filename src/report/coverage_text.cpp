@@ -87,12 +87,19 @@ std::string coverage_line(const ReportScope& scope, const std::vector<LogUsage>&
   if (!scope.overlaps.empty()) {
     std::string text = std::to_string(scope.overlaps.size()) +
                        (scope.overlaps.size() == 1 ? " overlap" : " overlaps");
-    const auto doubled = std::count_if(scope.overlaps.begin(), scope.overlaps.end(),
-                                       [](const LogOverlap& o) { return !o.runs_in_both.empty(); });
-    if (doubled > 0) {
-      text += " (" + std::to_string(doubled) +
-              (doubled == 1 ? " pair of logs holds" : " pairs of logs hold") +
-              " the same runs: their use is counted twice)";
+    // The first pair of copies is named: one of the two should be left out.
+    const auto copies = std::find_if(scope.overlaps.begin(), scope.overlaps.end(),
+                                     [](const LogOverlap& o) { return !o.runs_in_both.empty(); });
+    if (copies != scope.overlaps.end()) {
+      const std::vector<std::int32_t>& runs = copies->runs_in_both;
+      text += runs.size() == 1 ? ": run " : ": runs ";
+      for (std::size_t r = 0; r < runs.size() && r < kNamedRunsMissing; ++r) {
+        text += (r > 0 ? ", " : "") + std::to_string(runs[r]);
+      }
+      if (runs.size() > kNamedRunsMissing) text += ", ...";
+      text += " in both " + platform::path_for_console(logs[copies->first_log].path) + " and " +
+              platform::path_for_console(logs[copies->second_log].path) +
+              ", use counted twice (leave one log out)";
     }
     parts.push_back(text);
   }
