@@ -54,9 +54,12 @@ CommandLine parse_report_command_line(std::span<const std::string_view> args,
                  "'v'), items separated by ':'")
       ->type_name("LIST");
   app.add_option("--from", from,
-                 "first day of the date window; use before it is cut off, and use still "
-                 "held when the window ends is not seen (its record comes later)")->type_name("YYYY-MM-DD");
-  app.add_option("--to", to, "last day of the date window")->type_name("YYYY-MM-DD");
+                 "first day of the date window and of the report period (where the logs reach "
+                 "it); use before it is cut off, and use still held when the window ends is "
+                 "not seen (its record comes later)")->type_name("YYYY-MM-DD");
+  app.add_option("--to", to,
+                 "last day of the date window and of the report period (where the logs reach "
+                 "it)")->type_name("YYYY-MM-DD");
   app.add_option("--json", json, "write the report as JSON to FILE ('-': standard output)")
       ->type_name("FILE");
   app.add_option("--html", html, "write the report as an HTML page to FILE ('-': standard output)")
