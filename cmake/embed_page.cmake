@@ -18,7 +18,8 @@ endforeach()
 # The page is built from these, in this order; cmake/report_page.cmake lists
 # the same files as the generated header's inputs.
 set(STYLE_FILES "${UPLOT_DIR}/uPlot.min.css" "${PAGE_DIR}/report.css")
-set(SCRIPT_FILES "${UPLOT_DIR}/uPlot.iife.min.js" "${PAGE_DIR}/report_charts.js" "${PAGE_DIR}/report.js")
+set(SCRIPT_FILES "${UPLOT_DIR}/uPlot.iife.min.js" "${PAGE_DIR}/report_format.js" "${PAGE_DIR}/report_charts.js"
+    "${PAGE_DIR}/report_coverage.js" "${PAGE_DIR}/report.js")
 
 # A file's text with LF line ends whatever the checkout made of them, so every
 # host builds the same page bytes and the same hashes.

@@ -17,7 +17,8 @@ function(kdk_embed_report_page target)
   # The same files embed_page.cmake reads.
   set(inputs
       "${page_dir}/report.html" "${page_dir}/report.css"
-      "${page_dir}/report_charts.js" "${page_dir}/report.js"
+      "${page_dir}/report_format.js" "${page_dir}/report_charts.js"
+      "${page_dir}/report_coverage.js" "${page_dir}/report.js"
       "${uplot_dir}/uPlot.iife.min.js" "${uplot_dir}/uPlot.min.css" "${uplot_dir}/LICENSE")
   add_custom_command(
     OUTPUT "${header}"

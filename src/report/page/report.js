@@ -6,6 +6,9 @@
   'use strict';
 
   const charts = kdkCharts;
+  const coverage = kdkCoverage;
+  const { DASH, byId, list, element, addCell, isNumber, formatCount, formatHours, formatTwoDecimals } = kdkFormat;
+  const { formatSummaryPercent, formatPercent, formatCapacity, formatStamp, textOf, plural } = kdkFormat;
   // Reports with at most this many features open every feature's section.
   const OPEN_ALL_UP_TO = 12;
   const TOP_USERS = 10;
@@ -15,80 +18,9 @@
   const ROW_BATCH = 250;
   // Chart width while printing: an A4 or Letter page between its margins.
   const PRINT_WIDTH = 680;
-  const DASH = '\u2013';
 
   // Every drawn chart, to redraw it when the window is resized or printed.
   const drawnCharts = [];
-
-  function byId(id) {
-    return document.getElementById(id);
-  }
-
-  function list(value) {
-    return Array.isArray(value) ? value : [];
-  }
-
-  function element(tag, className, text) {
-    const node = document.createElement(tag);
-    if (className) node.className = className;
-    if (text !== undefined) node.textContent = text;
-    return node;
-  }
-
-  function addCell(row, text, className) {
-    const cell = element('td', className, text);
-    row.appendChild(cell);
-    return cell;
-  }
-
-  // --- Formatting -----------------------------------------------------------
-
-  const wholeNumber = new Intl.NumberFormat('en-US', { maximumFractionDigits: 0 });
-  const oneDecimal = new Intl.NumberFormat('en-US', { minimumFractionDigits: 1, maximumFractionDigits: 1 });
-  const upToOneDecimal = new Intl.NumberFormat('en-US', { maximumFractionDigits: 1 });
-
-  function isNumber(value) {
-    return typeof value === 'number' && Number.isFinite(value);
-  }
-
-  function formatCount(value) {
-    return isNumber(value) ? wholeNumber.format(value) : DASH;
-  }
-
-  function formatHours(value) {
-    return isNumber(value) ? oneDecimal.format(value) : DASH;
-  }
-
-  function formatTwoDecimals(value) {
-    return isNumber(value) ? value.toFixed(2) : DASH;
-  }
-
-  // The usage summary's shares, to two decimals as kdk-usage prints them.
-  function formatSummaryPercent(value) {
-    return isNumber(value) ? value.toFixed(2) + ' %' : DASH;
-  }
-
-  function formatPercent(value) {
-    return isNumber(value) ? upToOneDecimal.format(value) + ' %' : DASH;
-  }
-
-  function formatCapacity(value) {
-    if (value === 'infinite') return 'infinite';
-    return formatCount(value);
-  }
-
-  function formatStamp(value) {
-    return typeof value === 'string' ? value.replace('T', ' ') : DASH;
-  }
-
-  function textOf(value) {
-    if (typeof value === 'string') return value;
-    return value === null || value === undefined ? DASH : String(value);
-  }
-
-  function plural(count, one, many) {
-    return formatCount(count) + ' ' + (count === 1 ? one : many);
-  }
 
   // --- Header ---------------------------------------------------------------
 
@@ -102,10 +34,19 @@
     return isNumber(log.session_count) ? log.session_count : list(log.sessions).length;
   }
 
-  function renderVerdict(logs) {
+  // Findings per log, and server runs no log holds and logs that overlap:
+  // a log set with either never reads "no findings".
+  function renderVerdict(logs, report) {
     const verdict = byId('integrity-verdict');
+    const runProblems = coverage.runProblemsText(report);
+    const runLink = (text) => {
+      const link = element('a', 'bad', text);
+      link.setAttribute('href', '#coverage');
+      verdict.appendChild(link);
+    };
     if (logs.every((log) => findingCount(log) === 0)) {
-      verdict.appendChild(element('span', 'ok', 'Verified: no findings'));
+      if (runProblems) runLink('Verified: no findings in the lines; ' + runProblems);
+      else verdict.appendChild(element('span', 'ok', 'Verified: no findings'));
       return;
     }
     for (const log of logs) {
@@ -116,6 +57,7 @@
       link.setAttribute('href', '#findings');
       verdict.appendChild(link);
     }
+    if (runProblems) runLink(runProblems);
   }
 
   function addOverview(overview, term, description) {
@@ -132,7 +74,7 @@
     addOverview(overview, 'Selected features', selection.features ? textOf(selection.features) : 'all');
     addOverview(overview, 'Selected from', selection.from ? textOf(selection.from) : 'the start of the logs');
     addOverview(overview, 'Selected to', selection.to ? textOf(selection.to) : 'the end of the logs');
-    addOverview(overview, 'Period covered', textOf(period.from) + ' to ' + textOf(period.to));
+    addOverview(overview, 'Report period', coverage.periodText(period));
     addOverview(overview, 'Records counted', formatCount(records) + (untimed ? ' (' + formatCount(untimed) + ' without a time)' : ''));
     addOverview(overview, 'Logs', formatCount(logs.length));
     const leftOut = isNumber(report.features_left_out) ? report.features_left_out : 0;
@@ -171,8 +113,7 @@
         if (isNumber(count)) leftOut[key] = (leftOut[key] || 0) + count;
       }
     }
-    byId('logs-summary').textContent = formatCount(logs.length) + ' logs, ' + textOf(period.from) + ' to ' +
-      textOf(period.to) + ', ' + formatCount(records) + ' records, ' + formatCount(findings) + ' findings' +
+    byId('logs-summary').textContent = formatCount(logs.length) + ' logs, ' + coverage.periodRange(period) + ', ' + formatCount(records) + ' records, ' + formatCount(findings) + ' findings' +
       (withFindings ? ' in ' + formatCount(withFindings) + ' logs' : '') +
       '; record lines left out: ' + leftOutText(leftOut);
     if (logs.length > LOGS_OPEN_UP_TO) byId('logs-details').open = false;
@@ -182,6 +123,7 @@
       addCell(row, textOf(log.path), 'log-text');
       addCell(row, formatStamp(log.first_stamp));
       addCell(row, formatStamp(log.last_stamp));
+      addCell(row, formatHours(log.covered_hours), 'num');
       addCell(row, formatCount(log.size), 'num');
       addCell(row, formatCount(log.records), 'num');
       addCell(row, formatCount(log.records_without_time), 'num');
@@ -241,7 +183,7 @@
     { title: 'Peak at', value: (f) => f.peak_at, text: true, stamp: true, show: (f) => formatStamp(f.peak_at) },
     { title: 'Utilisation', value: (f) => f.utilisation, fill: fillUtilisation },
     { title: 'Licence hours', value: (f) => f.licence_hours, show: (f) => formatHours(f.licence_hours) },
-    { title: 'Average in use', value: (f) => f.average_in_use, show: (f) => formatTwoDecimals(f.average_in_use) },
+    { title: 'Average in use while the logs cover', value: (f) => f.average_in_use, show: (f) => formatTwoDecimals(f.average_in_use) },
     { title: 'For 95% of use', value: (f) => (f.licences_for_use ? f.licences_for_use.p95 : null) },
     { title: 'Hours at capacity', value: (f) => f.hours_at_capacity, show: (f) => formatHours(f.hours_at_capacity) },
     { title: 'Denials at capacity', value: (f) => f.denials_at_capacity },
@@ -729,7 +671,7 @@
       return block;
     }
     const figures = element('div', 'figures');
-    addFigure(figures, 'Average in use', formatTwoDecimals(feature.average_in_use));
+    addFigure(figures, 'Average in use while the logs cover', formatTwoDecimals(feature.average_in_use));
     addFigure(figures, 'Hours in use', formatHours(feature.hours_in_use));
     const shares = feature.licences_for_use;
     addFigure(figures, 'Licences for 90 / 95 / 99% of use', [shares.p90, shares.p95, shares.p99].map(formatCount).join(' / '));
@@ -858,19 +800,6 @@
 
   // --- Server runs ----------------------------------------------------------
 
-  function gapText(previousEnd, start, afterLog) {
-    if (previousEnd === null || start === null) return DASH;
-    const text = charts.formatSpan(Math.max(0, start - previousEnd));
-    return afterLog ? text + ' after the previous log' : text;
-  }
-
-  function endText(session) {
-    if (!session.closed) return 'no shutdown logged';
-    if (!session.end) return 'shutdown logged without a time';
-    if (session.end_from_record) return formatStamp(session.end) + ' (shutdown logged without a time; from its last record)';
-    return formatStamp(session.end);
-  }
-
   function renderSessions(logs) {
     const timeline = byId('sessions-timeline');
     const readout = element('div', 'readout');
@@ -879,27 +808,7 @@
     const redraw = charts.sessionTimeline(timeline, logs, timeline.clientWidth || 900, readout);
     if (redraw) drawnCharts.push({ box: timeline, redraw, width: timeline.clientWidth });
 
-    const body = byId('sessions-table').tBodies[0];
-    let previousEnd = null;
-    for (const log of logs) {
-      let afterLog = previousEnd !== null;
-      for (const session of list(log.sessions)) {
-        const start = charts.parseTime(session.start);
-        const row = element('tr');
-        addCell(row, textOf(log.path), 'log-text');
-        const joined = isNumber(session.joined_sessions) ? session.joined_sessions : 1;
-        addCell(row, formatCount(session.number) + (joined > 1 ? ' and ' + formatCount(joined - 1) + ' after it' : ''), 'num');
-        addCell(row, formatCount(session.log_version), 'num');
-        addCell(row, formatStamp(session.start) + (session.start_from_record ? ' (from its first record)' : ''));
-        addCell(row, endText(session));
-        addCell(row, gapText(previousEnd, start, afterLog));
-        body.appendChild(row);
-        afterLog = false;
-        previousEnd = charts.parseTime(session.end);
-      }
-      const logEnd = charts.parseTime(log.last_stamp);
-      if (logEnd !== null) previousEnd = logEnd;
-    }
+    coverage.renderSessionsTable(logs);
     const joinedLogs = logs.filter((log) => isNumber(log.session_count));
     if (joinedLogs.length) {
       const note = byId('sessions-joined');
@@ -978,8 +887,9 @@
     const logs = list(report.logs);
     const features = list(report.features);
     byId('report-tool').textContent = 'Written by ' + textOf(report.tool) + ' ' + textOf(report.version);
-    renderVerdict(logs);
+    renderVerdict(logs, report);
     renderOverview(report, logs, features);
+    coverage.renderCoverage(report);
     renderAnswer(list(report.pools), report.pools_with_capacity);
     const openPool = renderPoolSizing(list(report.pool_sizing));
     renderLogsTable(logs, report);
