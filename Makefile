@@ -149,6 +149,12 @@ clean:
 BROWSER_DIR ?= $(BUILD_DIR)/browser
 BROWSER_PAGES ?=
 HOSTILE_LOG = $(BROWSER_DIR)/hostile-log/<script>document.title='pwned'</script>.log
+# The coverage page: logs of tests/browser/coverage/ with gaps between their
+# runs, runs no log holds, a log overlapping another and a run in two logs;
+# its caption is checked against kdk-report's console line
+# (coverage.console.txt). A date window that misses the logs gives a page
+# without a period.
+COVERAGE_LOGS = a b c d
 
 .PHONY: test-browser
 test-browser:
@@ -202,5 +208,14 @@ test-browser:
 	done
 	$(BUILD_DIR)/kdk-report -q --json $(BROWSER_DIR)/sizing.json --html $(BROWSER_DIR)/sizing.html \
 		$(BROWSER_DIR)/sizing-log1.log $(BROWSER_DIR)/sizing-log2.log $(BROWSER_DIR)/sizing_pools-log.log
+	$(BUILD_DIR)/kdk-report examples/usage.log > $(BROWSER_DIR)/example.console.txt
+	set -e; for log in $(COVERAGE_LOGS); do \
+		$(BUILD_DIR)/tools/logwriter/kdk-logwriter -o $(BROWSER_DIR)/coverage-$$log.log tests/browser/coverage/$$log.txt; \
+	done
+	$(BUILD_DIR)/kdk-report -q --json $(BROWSER_DIR)/coverage.json --html $(BROWSER_DIR)/coverage.html \
+		$(COVERAGE_LOGS:%=$(BROWSER_DIR)/coverage-%.log)
+	$(BUILD_DIR)/kdk-report $(COVERAGE_LOGS:%=$(BROWSER_DIR)/coverage-%.log) > $(BROWSER_DIR)/coverage.console.txt
+	$(BUILD_DIR)/kdk-report -q --from 2030-01-01 --to 2030-01-31 --json $(BROWSER_DIR)/window-misses-logs.json \
+		--html $(BROWSER_DIR)/window-misses-logs.html examples/usage.log
 	node tests/browser/check_pages.mjs --screenshots $(BROWSER_DIR)/screenshots \
 		$(BROWSER_DIR)/*.html $(BROWSER_PAGES)

@@ -86,3 +86,32 @@ export async function openPage(browser, path) {
   await page.goto(url, { waitUntil: 'load' });
   return { page, seen, url };
 }
+
+// The page at 1280 and 1920 pixels and as printed (the print style at the
+// width of an A4 page between its margins, with the charts redrawn as for
+// printing): BASE.png, BASE-1920.png and BASE-print.png. Returns their
+// paths; leaves the page on screen at 1280 pixels.
+const SHOTS = [
+  { suffix: '', width: 1280, media: 'screen' },
+  { suffix: '-1920', width: 1920, media: 'screen' },
+  { suffix: '-print', width: 720, media: 'print' },
+];
+
+export async function takeScreenshots(page, base, fullPage) {
+  const paths = [];
+  for (const shot of SHOTS) {
+    await page.emulateMedia({ media: shot.media });
+    await page.setViewportSize({ width: shot.width, height: 900 });
+    await page.evaluate((print) => {
+      window.dispatchEvent(new Event(print ? 'beforeprint' : 'afterprint'));
+      window.scrollTo(0, 0);
+    }, shot.media === 'print');
+    // The page redraws its charts 150 ms after a resize.
+    await page.waitForTimeout(300);
+    paths.push(base + shot.suffix + '.png');
+    await page.screenshot({ path: paths[paths.length - 1], fullPage });
+  }
+  await page.emulateMedia({ media: 'screen' });
+  await page.setViewportSize({ width: 1280, height: 900 });
+  return paths;
+}

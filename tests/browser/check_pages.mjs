@@ -9,15 +9,19 @@
 // figures (every one where the page is lossless; page_data_checks.mjs). Every page is
 // checked three times: as written, with its Content-Security-Policy switched
 // off (the page alone must keep log texts inert), and with CR LF line ends
-// (as a Windows text-mode write leaves it). Prints one line per check, the
+// (as a Windows text-mode write leaves it). A PAGE.console.txt beside it is
+// kdk-report's console output for the same logs: the page's coverage
+// caption must be its line. Screenshots: PAGE.png at 1280 pixels,
+// PAGE-1920.png and PAGE-print.png. Prints one line per check, the
 // page size and the time to its first chart, and ends with
 // "N passed, N failed"; the exit status is 1 when a check failed.
 import { deepStrictEqual } from 'node:assert';
-import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { basename, join, resolve } from 'node:path';
-import { CHROMIUM, launchBrowser, openPage } from './browser.mjs';
+import { CHROMIUM, launchBrowser, openPage, takeScreenshots } from './browser.mjs';
 import { RAW_IN_DATA, cspSource, readPageFile } from './page_file.mjs';
+import { consoleCoverageLine, coverageDifferences, coverageShown, runProblemsText } from './coverage_checks.mjs';
 import {
   hasDenials,
   hasUse,
@@ -84,15 +88,23 @@ function textOf(value) {
   return value === null || value === undefined ? '\u2013' : String(value);
 }
 
-function expectedVerdict(logs) {
+// Findings per log, then the server runs no log holds and the overlapping
+// logs: "no findings" only when there are none of the three.
+function expectedVerdict(report) {
+  const logs = report.logs || [];
   const countOf = (log) => (log.finding_count === undefined ? (log.findings || []).length : log.finding_count);
   const withFindings = logs.filter((log) => countOf(log) > 0);
-  if (!withFindings.length) return [{ text: 'Verified: no findings', red: false, href: null }];
+  const runProblems = runProblemsText(report);
+  if (!withFindings.length) {
+    return runProblems
+      ? [{ text: 'Verified: no findings in the lines; ' + runProblems, red: true, href: '#coverage' }]
+      : [{ text: 'Verified: no findings', red: false, href: null }];
+  }
   return withFindings.map((log) => {
     const count = countOf(log);
     const text = count.toLocaleString('en-US') + (count === 1 ? ' finding' : ' findings') + ': lines missing or altered in ' + textOf(log.path);
     return { text, red: true, href: '#findings' };
-  });
+  }).concat(runProblems ? [{ text: runProblems, red: true, href: '#coverage' }] : []);
 }
 
 function sectionSample(count) {
@@ -126,7 +138,7 @@ function checkFile(name, file) {
 // timeline per feature (page_data_checks.mjs).
 function checkAgainstJson(name, report, json, jsonName) {
   const differences = (label, found) => check(name + ': ' + label, found.length === 0, found.slice(0, 5).join(' | '));
-  differences('heading (tool, version, selection, period, logs) equals ' + jsonName + "'s", headingDifferences(report, json));
+  differences('heading (tool, version, selection, period, coverage, logs) equals ' + jsonName + "'s", headingDifferences(report, json));
   differences('feature totals equal ' + jsonName + "'s", totalsDifferences(report, json));
   differences('users shown are ' + jsonName + "'s top users", usersDifferences(report, json));
   differences('table pools are ' + jsonName + "'s pools, whole, with their figures", poolDifferences(report, json));
@@ -157,7 +169,7 @@ async function checkInert(name, page) {
   check(name + ': no policy violation', left.watch.violations.length === 0, left.watch.violations.join(' | '));
   check(name + ': only the page\'s own two scripts', left.scripts === 2, String(left.scripts));
   check(name + ': no element from data (img, svg, iframe, ...)', left.foreign.length === 0, left.foreign.join(' '));
-  check(name + ': no link but to the findings', left.links.every((link) => link === '#findings'), left.links.join(' '));
+  check(name + ': no link but to the findings and the coverage', left.links.every((link) => link === '#findings' || link === '#coverage'), left.links.join(' '));
   check(name + ': no inline event handler', left.handlers.length === 0, left.handlers.join(' '));
   return left;
 }
@@ -225,7 +237,7 @@ async function checkTexts(name, page, report) {
   );
   const selected = report.selection && report.selection.features ? textOf(report.selection.features) : 'all';
   checkEqual(name + ': selection as written', shown.selectedFeatures, selected);
-  checkEqual(name + ': integrity verdict and findings count in the header', shown.verdict, expectedVerdict(logs));
+  checkEqual(name + ': integrity verdict, findings, missing runs and overlaps counted in the header', shown.verdict, expectedVerdict(report));
 }
 
 function isOrdered(values, direction) {
@@ -461,6 +473,20 @@ async function checkSizing(name, page, report, json) {
   }
 }
 
+// The strip, its caption and lists against the data (coverage_checks.mjs);
+// the caption against kdk-report's console line where PAGE.console.txt (its
+// standard output for the same logs) is beside the page.
+async function checkCoverage(name, page, report, path) {
+  const consolePath = path.replace(/\.html?$/i, '.console.txt');
+  const consoleLine = existsSync(consolePath) ? consoleCoverageLine(readFileSync(consolePath, 'utf8')) : null;
+  const found = coverageDifferences(report, await coverageShown(page), consoleLine);
+  const cover = report.coverage || {};
+  const runs = (report.logs || []).reduce((n, log) => n + (log.runs_missing || []).length, 0);
+  check(name + ': coverage strip and lists show the data\'s ' + (cover.gaps || []).length + ' gaps, ' + (cover.overlaps || []).length +
+    ' overlaps, ' + runs + ' stretches of missing runs' + (consoleLine === null ? '' : ', the caption is the console\'s line'),
+  found.length === 0, found.slice(0, 5).join(' | '));
+}
+
 // --- One page ---------------------------------------------------------------
 
 async function checkPage(browsers, path, screenshots) {
@@ -481,6 +507,7 @@ async function checkPage(browsers, path, screenshots) {
   const left = await checkInert(name, page);
   check(name + ': CSP meta present in the page', typeof left.cspMeta === 'string' && left.cspMeta.startsWith("default-src 'none'"));
   await checkTexts(name, page, file.report);
+  await checkCoverage(name, page, file.report, path);
   const slowestOpen = await checkCharts(name, page, file.report);
   await checkPoolRows(name, page, file.report, file.sibling);
   await checkSizing(name, page, file.report, file.sibling);
@@ -488,10 +515,8 @@ async function checkPage(browsers, path, screenshots) {
   await checkInert(name + ' after use', page);
   checkClean(name, seen, url);
   if (screenshots) {
-    await page.evaluate(() => window.scrollTo(0, 0));
-    const shot = join(screenshots, name.replace(/\.html?$/i, '') + '.png');
-    await page.screenshot({ path: shot, fullPage: features.length <= OPEN_EVERY_SECTION_UP_TO });
-    console.log('shot  ' + shot);
+    const shots = await takeScreenshots(page, join(screenshots, name.replace(/\.html?$/i, '')), features.length <= OPEN_EVERY_SECTION_UP_TO);
+    for (const shot of shots) console.log('shot  ' + shot);
   }
   console.log(
     'size  ' + name + ': ' + file.size.toLocaleString('en-US') + ' bytes; first chart drawn ' +

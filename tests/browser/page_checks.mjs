@@ -78,7 +78,7 @@ export function shownTexts(page) {
       sessionStarts: cells('#sessions-table tbody tr', 3),
       sessionEnds: cells('#sessions-table tbody tr', 4),
       findingFileLines: cells('#findings-table tbody tr', 2),
-      logsLeftOut: cells('#logs-table tbody tr', 8),
+      logsLeftOut: cells('#logs-table tbody tr', Array.from(document.querySelectorAll('#logs-table thead th'), (th) => th.textContent).indexOf('Record lines left out')),
       verdict: Array.from(document.querySelectorAll('#integrity-verdict > *'), (e) => ({
         text: e.textContent,
         red: e.classList.contains('bad'),

@@ -6,7 +6,7 @@
 // are and, per bucket before it, the highest hourly peak and the sum of the
 // denials. Each function returns a list of differences, empty when none.
 
-export const HEADING_FIELDS = ['tool', 'version', 'selection', 'period', 'skipped'];
+export const HEADING_FIELDS = ['tool', 'version', 'selection', 'period', 'coverage', 'skipped'];
 // What the page lists of each log at most (see kPageLogLists).
 const PAGE_SESSIONS = 500;
 const PAGE_FINDINGS = 1000;
