@@ -402,8 +402,9 @@ int run_kdk_report(std::span<const std::string_view> args, Output& out, Output& 
   order_logs(logs);
   const ReportScope scope = report_scope(logs, window_first_day(options.window),
                                          window_last_day(options.window));
-  if (scope.period) {
-    for (LogUsage& log : logs) add_early_uses(log, scope.period->start);
+  for (LogUsage& log : logs) {
+    if (scope.period) add_early_uses(log, scope.period->start);
+    log.covered = std::vector<TimeStretch>();  // the scope holds what the writers need
   }
   UsageReport report;
   std::unique_ptr<UserFigureTable> users_to_hand;

@@ -45,6 +45,9 @@ std::int64_t day_of(std::int64_t second) {
 
 std::vector<TimeStretch> covered_in(const std::vector<LogUsage>& logs, const ReportPeriod& period) {
   std::vector<TimeStretch> all;
+  std::size_t count = 0;
+  for (const LogUsage& log : logs) count += log.covered.size();
+  all.reserve(count);
   for (const LogUsage& log : logs) {
     for (const TimeStretch& stretch : log.covered) {
       const TimeStretch cut{std::max(stretch.start, period.start), std::min(stretch.end, period.end)};
@@ -68,17 +71,21 @@ std::vector<TimeStretch> gaps_in(const ReportPeriod& period, const std::vector<T
   return gaps;
 }
 
-// Runs a startup line opened, in log order.
-std::vector<const SessionRun*> opened_runs(const LogUsage& log) {
-  std::vector<const SessionRun*> runs;
+// The first and last run a startup line opened; null when none.
+const SessionRun* first_opened_run(const LogUsage& log) {
   for (const SessionRun& run : log.sessions) {
-    if (run.opened) runs.push_back(&run);
+    if (run.opened) return &run;
   }
-  return runs;
+  return nullptr;
+}
+const SessionRun* last_opened_run(const LogUsage& log) {
+  for (auto run = log.sessions.rbegin(); run != log.sessions.rend(); ++run) {
+    if (run->opened) return &*run;
+  }
+  return nullptr;
 }
 
 // A rise by more than one from `before` to `after`; a run without a number,
-// or numbers that go down (a server set up anew, another server), are none.
 std::optional<RunsMissing> jump(const SessionRun& before, const SessionRun& after) {
   if (before.number < 0 || after.number < 0) return std::nullopt;
   if (std::int64_t{after.number} <= std::int64_t{before.number} + 1) return std::nullopt;
@@ -87,18 +94,21 @@ std::optional<RunsMissing> jump(const SessionRun& before, const SessionRun& afte
 
 std::vector<std::vector<RunsMissing>> runs_missing_in(const std::vector<LogUsage>& logs) {
   std::vector<std::vector<RunsMissing>> missing(logs.size());
-  std::vector<std::vector<const SessionRun*>> runs(logs.size());
   for (std::size_t i = 0; i < logs.size(); ++i) {
-    runs[i] = opened_runs(logs[i]);
-    for (std::size_t r = 1; r < runs[i].size(); ++r) {
-      if (const auto found = jump(*runs[i][r - 1], *runs[i][r])) missing[i].push_back(*found);
+    const SessionRun* before = nullptr;
+    for (const SessionRun& run : logs[i].sessions) {
+      if (!run.opened) continue;
+      if (before != nullptr) {
+        if (const auto found = jump(*before, run)) missing[i].push_back(*found);
+      }
+      before = &run;
     }
   }
   // Across logs: each log and the one that follows it in time, where the two
   // do not overlap.
   std::vector<std::size_t> in_time;
   for (std::size_t i = 0; i < logs.size(); ++i) {
-    if (!logs[i].covered.empty() && !runs[i].empty()) in_time.push_back(i);
+    if (!logs[i].covered.empty() && first_opened_run(logs[i]) != nullptr) in_time.push_back(i);
   }
   std::stable_sort(in_time.begin(), in_time.end(), [&](std::size_t a, std::size_t b) {
     return logs[a].covered.front().start < logs[b].covered.front().start;
@@ -107,7 +117,7 @@ std::vector<std::vector<RunsMissing>> runs_missing_in(const std::vector<LogUsage
     const std::size_t before = in_time[k - 1];
     const std::size_t after = in_time[k];
     if (logs[before].covered.back().end > logs[after].covered.front().start) continue;
-    if (auto found = jump(*runs[before].back(), *runs[after].front())) {
+    if (auto found = jump(*last_opened_run(logs[before]), *first_opened_run(logs[after]))) {
       found->after_log = before;
       missing[after].insert(missing[after].begin(), *found);
     }
@@ -122,8 +132,7 @@ std::vector<std::int32_t> runs_in_both(const LogUsage& first, const LogUsage& se
   const auto keyed = [](const LogUsage& log) {
     std::vector<std::pair<std::int32_t, std::int64_t>> keys;
     for (const SessionRun& run : log.sessions) {
-      const std::optional<TimeStretch> covered = run.covered();
-      if (run.opened && run.number >= 0 && covered) keys.emplace_back(run.number, covered->start);
+      if (run.opened && run.number >= 0 && run.start) keys.emplace_back(run.number, *run.start);
     }
     std::sort(keys.begin(), keys.end());
     return keys;
@@ -206,7 +215,7 @@ ReportScope report_scope(const std::vector<LogUsage>& logs, std::optional<std::i
                          std::optional<std::int64_t> to_day) {
   ReportScope scope;
   scope.runs_missing = runs_missing_in(logs);
-  scope.overlaps = overlaps_in(logs);
+  if (logs.size() > 1) scope.overlaps = overlaps_in(logs);
   std::optional<Reach> reach;
   for (const LogUsage& log : logs) {
     const std::optional<Reach> own = reach_of(log);
@@ -233,15 +242,18 @@ ReportScope report_scope(const std::vector<LogUsage>& logs, std::optional<std::i
   period.start = start_day * kSecondsPerDay;
   period.end = (end_day + 1) * kSecondsPerDay;
   scope.period = period;
-  scope.covered = covered_in(logs, period);
-  for (const TimeStretch& stretch : scope.covered) scope.covered_seconds += stretch.seconds();
-  scope.gaps = gaps_in(period, scope.covered);
+  {
+    std::vector<TimeStretch> covered = covered_in(logs, period);
+    scope.gaps = gaps_in(period, covered);
+    scope.covered_for_sweeps = covered_time(std::move(covered), period.start, period.end);
+  }
+  scope.covered_seconds = scope.covered_for_sweeps.seconds;
   return scope;
 }
 
 std::optional<SizingQuestion> sizing_question(const ReportScope& scope, const Capacity& capacity) {
   if (!scope.period) return std::nullopt;
-  SizingQuestion question{scope.period->start, scope.period->end, 0, scope.covered};
+  SizingQuestion question{scope.period->start, scope.period->end, 0, &scope.covered_for_sweeps};
   if (capacity.kind == Capacity::Kind::kNumber && capacity.number > 0) {
     question.capacity = static_cast<std::uint64_t>(capacity.number);
   }

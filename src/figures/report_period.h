@@ -53,8 +53,9 @@ struct ReportScope {
   std::optional<ReportPeriod> period;
   // A date window that holds none of the logs' days: no period.
   bool window_misses_logs = false;
-  // The union of the logs' covered time, cut to the period.
-  std::vector<TimeStretch> covered;
+  // The union of the logs' covered time, cut to the period, as the sweeps
+  // read it, and its seconds.
+  CoveredTime covered_for_sweeps;
   std::int64_t covered_seconds = 0;
   // The stretches of the period of at least kShortestGapSeconds no log covers.
   std::vector<TimeStretch> gaps;

@@ -1,10 +1,40 @@
 // The sizing figures' arithmetic: exact weight x seconds, the average and
 // the fewest licences that carry a share of the use.
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "figures/usage_timeline.h"
 
 namespace kdk {
+
+CoveredTime covered_time(std::vector<TimeStretch> stretches, std::int64_t period_start,
+                         std::int64_t period_end) {
+  CoveredTime covered;
+  covered.period_start = period_start;
+  covered.stretches = std::move(stretches);
+  covered.seconds_before.reserve(covered.stretches.size());
+  for (const TimeStretch& stretch : covered.stretches) {
+    covered.seconds_before.push_back(covered.seconds);
+    covered.seconds += stretch.seconds();
+  }
+  // An hour a bucket, or longer for a period of centuries: at most about a
+  // million buckets.
+  constexpr std::int64_t kMostBuckets = std::int64_t{1} << 20;
+  const std::int64_t length = std::max<std::int64_t>(period_end - period_start, 1);
+  covered.bucket_seconds = std::max<std::int64_t>(3600, length / kMostBuckets + 1);
+  const std::int64_t buckets = (length + covered.bucket_seconds - 1) / covered.bucket_seconds + 1;
+  covered.first_in_bucket.resize(static_cast<std::size_t>(buckets));
+  std::size_t place = 0;
+  for (std::int64_t bucket = 0; bucket < buckets; ++bucket) {
+    const std::int64_t first_second = period_start + bucket * covered.bucket_seconds;
+    while (place < covered.stretches.size() && covered.stretches[place].end <= first_second) {
+      ++place;
+    }
+    covered.first_in_bucket[static_cast<std::size_t>(bucket)] = static_cast<std::uint32_t>(place);
+  }
+  return covered;
+}
 
 void WeightSeconds::add(std::uint64_t amount) {
   low += amount;

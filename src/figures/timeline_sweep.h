@@ -41,6 +41,10 @@ class UsageTimeline::Sweep {
         by_day_and_hour_(by_day_and_hour),
         question_(question),
         denial_seconds_(denial_seconds) {
+    if (question_ && question_->covered != nullptr && !question_->covered->first_in_bucket.empty()) {
+      covered_ = question_->covered;
+      load_stretch(0);
+    }
     // Room for a key used now and then: most keys are, and a list grown item
     // by item is allocated several times over.
     if (by_day_and_hour_) {
@@ -112,7 +116,7 @@ class UsageTimeline::Sweep {
     const std::int64_t start = std::max(from, question_->period_start);
     const std::int64_t end = std::min(to, question_->period_end);
     if (start >= end) return;
-    book_covered(start, end);
+    if (covered_ != nullptr) book_covered(start, end);
     if (level_ < kCountedLevels) {
       if (seconds_by_level_.size() <= level_) seconds_by_level_.resize(level_ + 1, 0);
       seconds_by_level_[level_] += end - start;
@@ -121,16 +125,45 @@ class UsageTimeline::Sweep {
     }
   }
 
-  // The level's weight x seconds within the covered stretches of [from, to),
-  // which come in order.
+  // The level's weight x seconds within the covered stretches of [from, to).
   void book_covered(std::int64_t from, std::int64_t to) {
-    const std::span<const TimeStretch> covered = question_->covered;
-    while (next_covered_ < covered.size() && covered[next_covered_].end <= from) ++next_covered_;
-    for (std::size_t i = next_covered_; i < covered.size() && covered[i].start < to; ++i) {
-      const std::int64_t seconds =
-          std::min(to, covered[i].end) - std::max(from, covered[i].start);
-      covered_weight_seconds_.add_product(level_, static_cast<std::uint64_t>(seconds));
+    const std::int64_t before_from = covered_seconds_before(from);  // first: times never go back
+    const std::int64_t seconds = covered_seconds_before(to) - before_from;
+    if (seconds > 0) covered_weight_seconds_.add_product(level_, static_cast<std::uint64_t>(seconds));
+  }
+
+  // The covered seconds before `time`; asked for times that never go back.
+  // Most steps stay in the stretch (or hole) of the last one and read no
+  // list, or pass a few; a longer way starts again from the time's bucket.
+  std::int64_t covered_seconds_before(std::int64_t time) {
+    if (time == asked_time_) return asked_seconds_;
+    if (time >= stretch_.end) {
+      const std::vector<TimeStretch>& covered = covered_->stretches;
+      const auto passed = [time](const TimeStretch& stretch) { return stretch.end <= time; };
+      std::size_t place = next_covered_ + 1;
+      const std::size_t stepped_to = std::min(place + kCoveredSteps, covered.size());
+      while (place < stepped_to && passed(covered[place])) ++place;
+      if (place == stepped_to && place < covered.size() && passed(covered[place])) {
+        const auto bucket = static_cast<std::size_t>((time - covered_->period_start) /
+                                                     covered_->bucket_seconds);
+        place = std::max<std::size_t>(
+            place, covered_->first_in_bucket[std::min(bucket, covered_->first_in_bucket.size() - 1)]);
+        while (place < covered.size() && passed(covered[place])) ++place;
+      }
+      load_stretch(place);
     }
+    asked_time_ = time;
+    asked_seconds_ = stretch_before_ + (time > stretch_.start ? time - stretch_.start : 0);
+    return asked_seconds_;
+  }
+
+  // The stretch the cursor is at; past the last, one that never begins.
+  void load_stretch(std::size_t place) {
+    next_covered_ = place;
+    constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
+    const bool past_the_last = place == covered_->stretches.size();
+    stretch_ = past_the_last ? TimeStretch{kNever, kNever} : covered_->stretches[place];
+    stretch_before_ = past_the_last ? covered_->seconds : covered_->seconds_before[place];
   }
 
   void weigh_denials_before(std::int64_t time) {
@@ -148,7 +181,7 @@ class UsageTimeline::Sweep {
   SizingFigures sizing_figures() const {
     SizingFigures sizing;
     sizing.period_seconds = question_->period_end - question_->period_start;
-    for (const TimeStretch& stretch : question_->covered) sizing.covered_seconds += stretch.seconds();
+    sizing.covered_seconds = covered_ != nullptr ? covered_->seconds : 0;
     sizing.covered_weight_seconds = covered_weight_seconds_;
     std::vector<LevelSeconds>& own = sizing.levels;  // each level's own seconds, rising
     for (std::uint64_t level = 1; level < seconds_by_level_.size(); ++level) {
@@ -272,6 +305,8 @@ class UsageTimeline::Sweep {
   }
 
   static constexpr std::size_t kFewItems = 16;
+  // Covered stretches the cursor passes one by one before it leaps.
+  static constexpr std::size_t kCoveredSteps = 8;
   // Levels below this are counted in a list, higher ones (rare: thousands of
   // licences in use at once) in a map.
   static constexpr std::uint64_t kCountedLevels = 1 << 16;
@@ -282,7 +317,14 @@ class UsageTimeline::Sweep {
   const std::optional<SizingQuestion>& question_;
   const std::vector<std::int64_t>& denial_seconds_;
   std::size_t next_denial_ = 0;
-  std::size_t next_covered_ = 0;  // the first covered stretch not yet passed
+  // The first covered stretch not yet passed, its bounds and the covered
+  // seconds before it; the last time asked and its answer.
+  const CoveredTime* covered_ = nullptr;
+  std::size_t next_covered_ = 0;
+  TimeStretch stretch_;
+  std::int64_t stretch_before_ = 0;
+  std::int64_t asked_time_ = std::numeric_limits<std::int64_t>::min();
+  std::int64_t asked_seconds_ = 0;
   WeightSeconds covered_weight_seconds_;
   std::uint64_t denials_at_capacity_ = 0;
   std::uint64_t denials_below_capacity_ = 0;

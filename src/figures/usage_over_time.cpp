@@ -311,9 +311,12 @@ void UsageOverTimeSink::on_unselected_record(const UsageRecord& record) {
 void UsageOverTimeSink::note_verified(std::int64_t at) {
   note_time(at);
   if (!log_.sessions.empty() && !log_.sessions.back().closed) {
-    SessionRun& run = log_.sessions.back();
-    if (!run.first_verified || at < *run.first_verified) run.first_verified = at;
-    if (!run.last_verified || at > *run.last_verified) run.last_verified = at;
+    if (!run_verified_) {
+      run_verified_ = TimeStretch{at, at};
+    } else {
+      run_verified_->start = std::min(run_verified_->start, at);
+      run_verified_->end = std::max(run_verified_->end, at);
+    }
     return;
   }
   if (!loose_records_) {
@@ -334,7 +337,26 @@ void UsageOverTimeSink::close_loose_records() {
   loose_records_.reset();
 }
 
+void UsageOverTimeSink::close_run_cover() {
+  if (!run_cover_open_) return;
+  run_cover_open_ = false;
+  const SessionRun& run = log_.sessions.back();
+  std::optional<std::int64_t> from = run.start && !run.start_from_record
+                                         ? run.start
+                                         : (run_verified_ ? std::optional(run_verified_->start)
+                                                          : std::nullopt);
+  std::optional<std::int64_t> to =
+      run.closed && run.end && !run.end_from_record
+          ? run.end
+          : (run_verified_ ? std::optional(run_verified_->end) : std::nullopt);
+  run_verified_.reset();
+  if (!from) from = to;
+  if (!to) to = from;
+  if (from) log_.covered.push_back({*from, std::max(*from, *to)});
+}
+
 void UsageOverTimeSink::on_session_start(const SessionStart& start) {
+  close_run_cover();
   close_loose_records();
   SessionRun run;
   run.number = start.session_number;
@@ -343,6 +365,7 @@ void UsageOverTimeSink::on_session_start(const SessionStart& start) {
   if (run.start && *run.start >= 0) note_time(*run.start);
   log_.sessions.push_back(run);
   run_last_record_.reset();
+  run_cover_open_ = true;
 }
 
 void UsageOverTimeSink::on_session_end(const SessionEnd& end) {
@@ -362,6 +385,7 @@ void UsageOverTimeSink::on_session_end(const SessionEnd& end) {
   }
   run.closed = true;
   run_last_record_.reset();
+  close_run_cover();
 }
 
 void UsageOverTimeSink::on_finding(const RaisedFinding& finding) {
@@ -387,35 +411,26 @@ void UsageOverTimeSink::on_scan_end(const ScanEnding& ending) {
   log_.end = ending.end;
   log_.left_out = ending.left_out;
   log_.end_record_counter = ending.record_counter;
+  close_run_cover();
   close_loose_records();
-  for (const SessionRun& run : log_.sessions) {
-    if (!run.opened) continue;
-    if (const std::optional<TimeStretch> covered = run.covered()) log_.covered.push_back(*covered);
-  }
   log_.covered = joined_stretches(std::move(log_.covered));
-}
-
-std::optional<TimeStretch> SessionRun::covered() const {
-  std::optional<std::int64_t> from = start && !start_from_record ? start : first_verified;
-  std::optional<std::int64_t> to = end && !end_from_record ? end : last_verified;
-  if (!from) from = to;
-  if (!to) to = from;
-  if (!from) return std::nullopt;
-  return TimeStretch{*from, std::max(*from, *to)};
+  for (const TimeStretch& stretch : log_.covered) log_.covered_seconds += stretch.seconds();
 }
 
 std::vector<TimeStretch> joined_stretches(std::vector<TimeStretch> stretches) {
   std::sort(stretches.begin(), stretches.end(),
             [](const TimeStretch& a, const TimeStretch& b) { return a.start < b.start; });
-  std::vector<TimeStretch> joined;
+  // Joined in place: a log may hold a million runs.
+  std::size_t kept = 0;
   for (const TimeStretch& stretch : stretches) {
-    if (!joined.empty() && stretch.start <= joined.back().end) {
-      joined.back().end = std::max(joined.back().end, stretch.end);
+    if (kept > 0 && stretch.start <= stretches[kept - 1].end) {
+      stretches[kept - 1].end = std::max(stretches[kept - 1].end, stretch.end);
     } else {
-      joined.push_back(stretch);
+      stretches[kept++] = stretch;
     }
   }
-  return joined;
+  stretches.resize(kept);
+  return stretches;
 }
 
 void add_early_uses(LogUsage& log, std::int64_t period_start) {

@@ -76,16 +76,6 @@ struct SessionRun {
   bool end_from_record = false;
   // False for a shutdown line with no run open: listed, but no run.
   bool opened = true;
-  // The earliest and latest valid stamp of a record of the run that passed
-  // verification, whatever the selection.
-  std::optional<std::int64_t> first_verified;
-  std::optional<std::int64_t> last_verified;
-
-  // The time the run covers: from its startup line's time to its shutdown
-  // line's, where a marker shows no time that reads (or the run is not
-  // closed) from (to) its first (last) verified stamp; nullopt when it
-  // shows neither.
-  std::optional<TimeStretch> covered() const;
 };
 
 // A use interval that reached back before the log's first day: the users'
@@ -177,10 +167,14 @@ struct LogUsage {
   std::uint64_t records_without_time = 0;
   LeftOutLines left_out;
   std::vector<SessionRun> sessions;
-  // The time the log covers: its runs' (records outside a run make one of
-  // their own, from the first to the last), sorted and joined where they
-  // meet or overlap.
+  // The time the log covers, sorted and joined where stretches meet or
+  // overlap: each run from its startup line's time to its shutdown line's,
+  // where a marker shows no time that reads (or the run is not closed) from
+  // (to) its first (last) stamp of a verified record, whatever the
+  // selection; records outside a run make one of their own, from the first
+  // to the last.
   std::vector<TimeStretch> covered;
+  std::int64_t covered_seconds = 0;  // the sum over `covered`
   std::vector<EarlyUse> early_uses;
   std::vector<FindingText> findings;
   std::vector<std::unique_ptr<FeatureUsage>> features;  // numbered as in feature_keys
@@ -220,6 +214,9 @@ class UsageOverTimeSink final : public RecordSink {
   void note_verified(std::int64_t at);
   void note_time(std::int64_t at);
   void close_loose_records();
+  // Adds the time the last run covers, once it is over (closed, followed by
+  // another startup line, or at the log's end).
+  void close_run_cover();
   LogUsage& log_;
   std::optional<std::int64_t> window_start_;
   UserHandOver hand_over_;
@@ -229,6 +226,10 @@ class UsageOverTimeSink final : public RecordSink {
   std::optional<std::int64_t> run_last_record_;
   // Records outside any run, from the first to the last stamp.
   std::optional<TimeStretch> loose_records_;
+  // The open run's first and last stamp of a verified record, and whether
+  // its time is still to be added to the log's.
+  std::optional<TimeStretch> run_verified_;
+  bool run_cover_open_ = false;
   // 00:00:00 of the earliest day the log reached so far.
   std::optional<std::int64_t> first_day_start_;
 };

@@ -79,16 +79,33 @@ struct TimeStretch {
   bool operator==(const TimeStretch&) const = default;
 };
 
+// The time the logs cover of a period, as the sweeps read it: a sweep asks
+// it for the covered seconds before each time it passes, and a key used
+// now and then passes many stretches (a log may hold a million runs)
+// between two of its uses; `first_in_bucket` finds where to look again.
+struct CoveredTime {
+  std::int64_t period_start = 0;
+  std::vector<TimeStretch> stretches;        // sorted, apart
+  std::vector<std::int64_t> seconds_before;  // of the stretches before each
+  std::int64_t seconds = 0;                  // the sum of them
+  // For each bucket of `bucket_seconds` from period_start, the first
+  // stretch that ends after the bucket's first second.
+  std::int64_t bucket_seconds = 3600;
+  std::vector<std::uint32_t> first_in_bucket;
+};
+// `stretches` sorted, apart and inside [period_start, period_end).
+CoveredTime covered_time(std::vector<TimeStretch> stretches, std::int64_t period_start,
+                         std::int64_t period_end);
+
 // What the figures look at: the seconds [period_start, period_end) of the
-// report period (use outside it is cut off), the stretches of it the logs
-// cover (sorted, apart, inside the period; the average in use is taken over
-// them), and the capacity denials and hours are held against (0: none, or
-// not a number above 0).
+// report period (use outside it is cut off), the time the logs cover of it
+// (the average in use is taken over it; none when null), and the capacity
+// denials and hours are held against (0: none, or not a number above 0).
 struct SizingQuestion {
   std::int64_t period_start = 0;
   std::int64_t period_end = 0;
   std::uint64_t capacity = 0;
-  std::span<const TimeStretch> covered;
+  const CoveredTime* covered = nullptr;
 };
 
 // The seconds of the period during which at least `in_use` licences were in use.

@@ -100,9 +100,7 @@ void write_log(JsonWriter& json, const LogUsage& log, const LogListLimits& limit
   json.field("sessions", "[");
   write_sessions(json, log.sessions, limits.sessions);
   json.raw("]");
-  std::int64_t covered = 0;
-  for (const TimeStretch& stretch : log.covered) covered += stretch.seconds();
-  json.hours("covered_hours", covered);
+  json.hours("covered_hours", log.covered_seconds);
   write_runs_missing(json, runs_missing, logs);
   const std::size_t findings = std::min(log.findings.size(), limits.findings);
   if (findings < log.findings.size()) {

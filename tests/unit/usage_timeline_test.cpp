@@ -564,7 +564,7 @@ SizingFigures reference_sizing(const std::vector<Interval>& intervals,
   }
   sizing.weight_seconds = {0, total};
   std::uint64_t covered_total = 0;
-  for (const TimeStretch& stretch : question.covered) {
+  for (const TimeStretch& stretch : question.covered->stretches) {
     sizing.covered_seconds += stretch.seconds();
     for (std::int64_t t = stretch.start; t < stretch.end; ++t) {
       const auto found = level_at.find(t);
@@ -629,7 +629,9 @@ TEST(UsageTimeline, SizingMatchesSecondBySecondReference) {
       covered.push_back({at, end});
       at = end + 1 + below(3600);
     }
-    question.covered = covered;
+    const CoveredTime for_sweeps =
+        covered_time(covered, question.period_start, question.period_end);
+    question.covered = &for_sweeps;
     const SizingFigures expected = reference_sizing(intervals, denials, question);
 
     std::vector<UsageTimeline> keys(static_cast<std::size_t>(1 + below(3)));
