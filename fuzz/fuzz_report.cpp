@@ -98,14 +98,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   kdk::StringOutput out;
   kdk::StringOutput err;
   const int status = kdk::run_kdk_report(args, out, err, false);
-  if (status != 0 && status != 2) std::abort();
-  const nlohmann::json report = nlohmann::json::parse(out.text());  // throws (and aborts) if invalid
-  if (!report.is_object() || !report.at("logs").is_array() || !report.at("features").is_array()) {
+  if (status == 1) {
+    // Inputs that hold no usage log are refused, with nothing written.
+    if (!out.text().empty() ||
+        err.text().find("no usage log among the inputs") == std::string::npos) {
+      std::abort();
+    }
+  } else if (status != 0 && status != 2) {
     std::abort();
   }
   for (std::size_t i = 0; i < logs.size(); ++i) {
     if (read_back(logs[i]) != parts[i]) std::abort();
-    close(logs[i].fd);
   }
+  if (status == 1) {
+    for (const MemoryFile& log : logs) close(log.fd);
+    return 0;
+  }
+  const nlohmann::json report = nlohmann::json::parse(out.text());  // throws (and aborts) if invalid
+  if (!report.is_object() || !report.at("logs").is_array() || !report.at("features").is_array()) {
+    std::abort();
+  }
+  for (const MemoryFile& log : logs) close(log.fd);
   return 0;
 }
