@@ -8,8 +8,8 @@
 #include "base/numbers.h"
 #include "base/text_hash.h"
 #include "integrity/findings.h"
-#include "log/log_format.h"
 #include "engine/selection.h"
+#include "log/log_format.h"
 #include "log/tokens.h"
 #include "figures/stamp_time.h"
 
@@ -310,20 +310,13 @@ void UsageOverTimeSink::on_unselected_record(const UsageRecord& record) {
 
 void UsageOverTimeSink::note_verified(std::int64_t at) {
   note_time(at);
-  if (!log_.sessions.empty() && !log_.sessions.back().closed) {
-    if (!run_verified_) {
-      run_verified_ = TimeStretch{at, at};
-    } else {
-      run_verified_->start = std::min(run_verified_->start, at);
-      run_verified_->end = std::max(run_verified_->end, at);
-    }
-    return;
-  }
-  if (!loose_records_) {
-    loose_records_ = TimeStretch{at, at};
+  const bool in_a_run = !log_.sessions.empty() && !log_.sessions.back().closed;
+  std::optional<TimeStretch>& extent = in_a_run ? run_verified_ : loose_records_;
+  if (!extent) {
+    extent = TimeStretch{at, at};
   } else {
-    loose_records_->start = std::min(loose_records_->start, at);
-    loose_records_->end = std::max(loose_records_->end, at);
+    extent->start = std::min(extent->start, at);
+    extent->end = std::max(extent->end, at);
   }
 }
 
