@@ -34,6 +34,23 @@ bool set_bound(const std::string& option, const std::string& text, std::int32_t&
   return true;
 }
 
+// The planning share from a whole percent, 50 to 100; false (message
+// written) when it is none.
+bool set_share(const std::string& text, std::uint32_t& share, Output& err) {
+  std::uint32_t value = 0;
+  bool digits = !text.empty() && text.size() <= 3;
+  for (const char c : text) {
+    if (c < '0' || c > '9') digits = false;
+    if (digits) value = value * 10 + static_cast<std::uint32_t>(c - '0');
+  }
+  if (!digits || value < 50 || value > 100) {
+    err.write("kdk-report: --share: not a whole percent from 50 to 100: " + text + "\n");
+    return false;
+  }
+  share = value;
+  return true;
+}
+
 }  // namespace
 
 CommandLine parse_report_command_line(std::span<const std::string_view> args,
@@ -46,7 +63,7 @@ CommandLine parse_report_command_line(std::span<const std::string_view> args,
                  "usage log files, or folders of them (not recursively); other files are skipped")
       ->required()
       ->type_name("");
-  std::string features, from, to, json, html;
+  std::string features, from, to, json, html, share;
   // An option given twice: the last one counts, as in kdk-usage.
   app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   app.add_option("-f,--features", features,
@@ -60,6 +77,10 @@ CommandLine parse_report_command_line(std::span<const std::string_view> args,
   app.add_option("--to", to,
                  "last day of the date window and of the report period (where the logs reach "
                  "it)")->type_name("YYYY-MM-DD");
+  app.add_option("--share", share,
+                 "the planning share: a pool needs the fewest licences that carry P % of its "
+                 "use (a whole percent, 50 to 100; 100: its peak); default 95")
+      ->type_name("P");
   app.add_option("--json", json, "write the report as JSON to FILE ('-': standard output)")
       ->type_name("FILE");
   app.add_option("--html", html, "write the report as an HTML page to FILE ('-': standard output)")
@@ -89,6 +110,7 @@ CommandLine parse_report_command_line(std::span<const std::string_view> args,
   if (app.count("-f") > 0) options.features = features;
   if (app.count("--json") > 0) options.json_path = json;
   if (app.count("--html") > 0) options.html_path = html;
+  if (app.count("--share") > 0 && !set_share(share, options.share, err)) return CommandLine::kError;
   DateWindow& window = options.window;
   if (app.count("--from") > 0) {
     if (!set_bound("--from", from, window.start_year, window.start_month, window.start_day, err)) {

@@ -2,6 +2,7 @@
 // and where the report goes.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "base/output.h"
 #include "engine/date_window.h"
+#include "figures/report_period.h"
 
 namespace kdk {
 
@@ -21,6 +23,9 @@ struct ReportOptions {
   DateWindow window;
   std::optional<std::string> json_path;  // "-": standard output
   std::optional<std::string> html_path;
+  // The planning share: a pool needs the licences that carry this
+  // percentage of its use.
+  std::uint32_t share = kDefaultShare;
   bool quiet = false;
   bool verbose = false;
 };

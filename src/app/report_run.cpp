@@ -400,8 +400,9 @@ int run_kdk_report(std::span<const std::string_view> args, Output& out, Output& 
   }
   drop_copies(inputs.logs, texts, logs, skipped, err);
   order_logs(logs);
-  const ReportScope scope = report_scope(logs, window_first_day(options.window),
-                                         window_last_day(options.window));
+  ReportScope scope = report_scope(logs, window_first_day(options.window),
+                                   window_last_day(options.window));
+  scope.share = options.share;
   for (LogUsage& log : logs) {
     if (scope.period) add_early_uses(log, scope.period->start);
     log.covered = std::vector<TimeStretch>();  // the scope holds what the writers need

@@ -253,7 +253,8 @@ ReportScope report_scope(const std::vector<LogUsage>& logs, std::optional<std::i
 
 std::optional<SizingQuestion> sizing_question(const ReportScope& scope, const Capacity& capacity) {
   if (!scope.period) return std::nullopt;
-  SizingQuestion question{scope.period->start, scope.period->end, 0, &scope.covered_for_sweeps};
+  SizingQuestion question{scope.period->start, scope.period->end, 0, &scope.covered_for_sweeps,
+                          scope.share};
   if (capacity.kind == Capacity::Kind::kNumber && capacity.number > 0) {
     question.capacity = static_cast<std::uint64_t>(capacity.number);
   }

@@ -49,8 +49,14 @@ struct LogOverlap {
 // Gaps shorter than this are not listed: a server restarted in minutes.
 inline constexpr std::int64_t kShortestGapSeconds = 3600;
 
+// The planning share when none is asked for: the licences a pool needs are
+// those that carry 95 % of its use.
+inline constexpr std::uint32_t kDefaultShare = 95;
+
 struct ReportScope {
   std::optional<ReportPeriod> period;
+  // The planning share, a whole percent from 50 to 100 (see SizingQuestion).
+  std::uint32_t share = kDefaultShare;
   // A date window that holds none of the logs' days: no period.
   bool window_misses_logs = false;
   // The union of the logs' covered time, cut to the period, as the sweeps

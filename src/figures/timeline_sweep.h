@@ -193,20 +193,25 @@ class UsageTimeline::Sweep {
     }
     sizing.licences_for_use = {licences_for_share(own, 90), licences_for_share(own, 95),
                                licences_for_share(own, 99)};
+    sizing.licences_needed = licences_for_share(own, question_->share);
     // At least n: the seconds of every level from n up.
     for (std::size_t i = sizing.levels.size(); i-- > 1;) {
       sizing.levels[i - 1].seconds += sizing.levels[i].seconds;
     }
     const std::uint64_t capacity = question_->capacity;
     if (capacity > 0) {
-      std::int64_t at_capacity = 0;
+      // Levels hold the seconds at or above them, so the first level at
+      // (above) the capacity holds the seconds at (above) it.
+      std::int64_t at_capacity = 0, above_capacity = 0;
       for (const LevelSeconds& level : sizing.levels) {
-        if (level.in_use >= capacity) {
-          at_capacity = level.seconds;
+        if (level.in_use >= capacity && at_capacity == 0) at_capacity = level.seconds;
+        if (level.in_use > capacity) {
+          above_capacity = level.seconds;
           break;
         }
       }
       sizing.seconds_at_capacity = at_capacity;
+      sizing.seconds_above_capacity = above_capacity;
       sizing.denials_at_capacity = denials_at_capacity_;
       sizing.denials_below_capacity = denials_below_capacity_;
     }

@@ -100,12 +100,15 @@ CoveredTime covered_time(std::vector<TimeStretch> stretches, std::int64_t period
 // What the figures look at: the seconds [period_start, period_end) of the
 // report period (use outside it is cut off), the time the logs cover of it
 // (the average in use is taken over it; none when null), and the capacity
-// denials and hours are held against (0: none, or not a number above 0).
+// denials and hours are held against (0: none, or not a number above 0),
+// and the planning share: the licences needed are those that carry this
+// percentage of the use.
 struct SizingQuestion {
   std::int64_t period_start = 0;
   std::int64_t period_end = 0;
   std::uint64_t capacity = 0;
   const CoveredTime* covered = nullptr;
+  std::uint32_t share = 95;
 };
 
 // The seconds of the period during which at least `in_use` licences were in use.
@@ -138,9 +141,12 @@ struct SizingFigures {
   // One item per distinct level >= 1 taken inside the period, rising.
   std::vector<LevelSeconds> levels;
   LicencesForUse licences_for_use;
-  // With a capacity only: seconds at or above it, and the timed denials at a
-  // second in use at or above it and below it.
+  // The fewest licences that carry the question's share of the use.
+  std::uint64_t licences_needed = 0;
+  // With a capacity only: seconds at or above it, seconds above it, and the
+  // timed denials at a second in use at or above it and below it.
   std::optional<std::int64_t> seconds_at_capacity;
+  std::optional<std::int64_t> seconds_above_capacity;
   std::optional<std::uint64_t> denials_at_capacity;
   std::optional<std::uint64_t> denials_below_capacity;
 

@@ -8,12 +8,11 @@
 
 #include "figures/licence_pools.h"
 #include "figures/stamp_time.h"
+#include "report/page_answer.h"
 
 namespace kdk {
 namespace {
 
-// The most pools the page's answer names in each of its two lists.
-constexpr std::size_t kAnswerPools = 500;
 // The most pools of several keys the page sizes on their own.
 constexpr std::size_t kSizedPools = 500;
 
@@ -311,6 +310,7 @@ void write_report_page_data(Output& out, std::string_view tool_version,
   std::vector<FeatureUsage*> all;
   std::vector<std::size_t> needs;
   std::vector<PagePoolWeight> key_weights;
+  std::vector<PoolAnswer> key_answers;
   std::unordered_map<const FeatureUsage*, std::size_t> place_of;
   for (const auto& feature : report.features()) {
     const TimelineFigures figures = feature->timeline.figures(
@@ -319,20 +319,28 @@ void write_report_page_data(Output& out, std::string_view tool_version,
     all.push_back(feature.get());
     needs.push_back(lossless_points(figures));
     key_weights.push_back(page_weight(figures, 1, feature->denials));
+    key_answers.push_back(pool_answer(figures, feature->capacity));
   }
-  // The page carries whole pools: a pool of one key weighs as its key.
+  // The page carries whole pools: a pool of one key weighs as its key, and
+  // its row in the answer is its key's.
   const std::vector<LicencePool> pools = licence_pools(report.features());
   std::vector<PagePoolWeight> pool_weights;
+  std::vector<PoolAnswer> pool_answers;
   pool_weights.reserve(pools.size());
+  pool_answers.reserve(pools.size());
   for (const LicencePool& pool : pools) {
     if (pool.keys.size() == 1) {
-      pool_weights.push_back(key_weights[place_of.at(pool.keys.front())]);
+      const std::size_t place = place_of.at(pool.keys.front());
+      pool_weights.push_back(key_weights[place]);
+      pool_answers.push_back(key_answers[place]);
       continue;
     }
-    pool_weights.push_back(page_weight(
-        pool.figures(UsageTimeline::Detail::kTotals, sizing_question(used, pool.capacity)),
-        pool.keys.size(), pool.denials));
+    const TimelineFigures figures =
+        pool.figures(UsageTimeline::Detail::kTotals, sizing_question(used, pool.capacity));
+    pool_weights.push_back(page_weight(figures, pool.keys.size(), pool.denials));
+    pool_answers.push_back(pool_answer(figures, pool.capacity));
   }
+  key_answers = {};
   const std::vector<std::size_t> shown_pools = page_pool_places(pool_weights);
   // The carried keys in report order (`shown`), and each one's place among
   // them (`page_place`).
@@ -382,34 +390,9 @@ void write_report_page_data(Output& out, std::string_view tool_version,
         pool.figures(UsageTimeline::Detail::kTotals, sizing_question(used, pool.capacity));
     write_page_table_pool(out, pool, key_places, &figures);
   }
-  // The pools the answer at the top names, with their totals and sizing
-  // figures: those with a capacity whose use stayed far below it or that were
-  // at capacity with denials there, at most kAnswerPools of each. The count
-  // of pools with a capacity tells the page whether capacity is recorded.
-  out.write("],\"pools\":[");
-  std::size_t with_capacity = 0, idle = 0, short_of_licences = 0, written = 0;
-  for (const LicencePool& pool : pools) {
-    if (pool.capacity.kind != Capacity::Kind::kNumber || pool.capacity.number <= 0) continue;
-    ++with_capacity;
-    const TimelineFigures figures =
-        pool.figures(UsageTimeline::Detail::kTotals, sizing_question(used, pool.capacity));
-    if (!figures.sizing) continue;
-    const SizingFigures& sizing = *figures.sizing;
-    const auto capacity = static_cast<std::uint64_t>(pool.capacity.number);
-    const bool far_below = sizing.licences_for_use.p99 * 2 <= capacity;
-    const bool at_capacity_with_denials = sizing.seconds_at_capacity.value_or(0) > 0 &&
-                                          sizing.denials_at_capacity.value_or(0) > 0;
-    const bool listed = (far_below && idle < kAnswerPools) ||
-                        (at_capacity_with_denials && short_of_licences < kAnswerPools);
-    if (!listed) continue;
-    idle += far_below ? 1 : 0;
-    short_of_licences += at_capacity_with_denials ? 1 : 0;
-    if (written++ > 0) out.write(",");
-    write_pool_totals_fields(out, pool, figures);
-    out.write("}");
-  }
-  out.write("],\"pools_with_capacity\":");
-  out.write(std::to_string(with_capacity));
+  out.write("]");
+  // Every pool's row of the answer.
+  write_page_answer(out, pools, pool_answers, used.period.has_value());
   // The pools of several keys, for their own curve and what-if (a pool of one
   // key has its key's, in the key's section).
   out.write(",\"pool_sizing\":[");

@@ -11,6 +11,7 @@
 #include "base/output.h"
 #include "base/ready_count.h"
 #include "figures/licence_pools.h"
+#include "figures/pool_verdict.h"
 #include "figures/report_period.h"
 #include "figures/usage_over_time.h"
 #include "report/json_text.h"
@@ -23,7 +24,8 @@ namespace kdk {
 // 3: runs of a value in the days' arrays as in the hours'; a pool of one key
 // names its key, and its figures are the key's. 4: the average in use over
 // the time the logs cover; the period's ends from the date window.
-inline constexpr int kReportJsonSchema = 4;
+// 5: the planning share, a verdict per feature and pool, the answer.
+inline constexpr int kReportJsonSchema = 5;
 
 struct ReportSelection {
   std::optional<std::string> features;  // the -f list as given
@@ -64,6 +66,10 @@ void write_report_heading_fields(Output& out, std::string_view tool_version,
                                  const LogListLimits& limits = {},
                                  const std::vector<SkippedFile>& skipped = {},
                                  const ReportScope* scope = nullptr);
+
+// `,"answer":{...}`: how many pools got each verdict, every kind named, and
+// their spare licences; null (no report period) when `counts` is null.
+void write_answer_field(Output& out, const VerdictCounts* counts);
 
 // A feature's "{" and its fields from "key" to "queued", as the report
 // writes them; the caller adds its other fields and the closing "}".

@@ -230,6 +230,7 @@ void write_report_heading_fields(Output& out, std::string_view tool_version,
   json.raw("}");
   const ReportScope own_scope = scope != nullptr ? ReportScope{} : report_scope(logs, {}, {});
   const ReportScope& used = scope != nullptr ? *scope : own_scope;
+  json.count("share", used.share);
   write_period(json, used, selection);
   write_coverage(json, used, logs);
   json.field("logs", "[");

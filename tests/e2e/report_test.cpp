@@ -148,6 +148,7 @@ void expect_unchanged(const std::map<std::string, std::string>& before) {
 constexpr const char* kReportShape = R"({
   "schema": "count", "tool": "text", "version": "text",
   "selection": {"features": "text|null", "from": "date|null", "to": "date|null"},
+  "share": "count",
   "period": {"from": "date|null", "to": "date|null", "hours": "number|null",
              "from_source": "text|null", "to_source": "text|null", "note": "text|null"},
   "coverage": {"hours": "number|null", "share": "number|null",
@@ -179,12 +180,17 @@ constexpr const char* kReportShape = R"({
     "licences_for_use": {"null_or": {"p90": "count", "p95": "count", "p99": "count"}},
     "hours_at_capacity": "number|null", "denials_at_capacity": "count|null",
     "denials_below_capacity": "count|null",
+    "verdict": {"null_or": {"kind": "text", "licences_needed": "count", "spare": "count|null",
+                            "short_by": "count|null", "hours_above_capacity": "number|null"}},
     "days": [{"from": "date", "peak_in_use": ["integer"], "licence_hours": ["number"],
               "denials": ["integer"], "issued": ["integer"], "queued": ["integer"]}],
     "hours": [{"from": "hour", "peak_in_use": ["integer"]}],
     "users": [{"user": "text", "licence_hours": "number", "denials": "count", "issued": "count"}]}],
   "pools": [{
-    "name": "text", "version": "text", "keys": ["text"], "capacity": "integer|infinite|null"}]
+    "name": "text", "version": "text", "keys": ["text"], "capacity": "integer|infinite|null"}],
+  "answer": {"null_or": {"pools": "count", "short": "count", "above_capacity": "count",
+                         "at_capacity": "count", "unused": "count", "no_capacity": "count",
+                         "spare": "count", "spare_licences": "count"}}
 })";
 
 // Whether `value` is of `kind`: text, count (a whole number >= 0), integer,

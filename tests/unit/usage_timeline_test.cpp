@@ -582,12 +582,15 @@ SizingFigures reference_sizing(const std::vector<Interval>& intervals,
     }
   };
   sizing.licences_for_use = {fewest(90), fewest(95), fewest(99)};
+  sizing.licences_needed = fewest(question.share);
   if (question.capacity > 0) {
-    std::int64_t at_capacity = 0;
+    std::int64_t at_capacity = 0, above_capacity = 0;
     for (const auto& [level, seconds] : seconds_at) {
       if (level >= question.capacity) at_capacity += seconds;
+      if (level > question.capacity) above_capacity += seconds;
     }
     sizing.seconds_at_capacity = at_capacity;
+    sizing.seconds_above_capacity = above_capacity;
     std::uint64_t at = 0, below = 0;
     for (const std::int64_t denial : denials) {
       if (denial < question.period_start || denial >= question.period_end) continue;
@@ -622,6 +625,7 @@ TEST(UsageTimeline, SizingMatchesSecondBySecondReference) {
     question.period_start = kMidnight + below(2) * 1800;
     question.period_end = question.period_start + 3600 + below(span);
     question.capacity = static_cast<std::uint64_t>(below(8));
+    question.share = static_cast<std::uint32_t>(50 + below(51));
     // The logs cover a few stretches of the period, in order and apart.
     std::vector<TimeStretch> covered;
     for (std::int64_t at = question.period_start + below(1800); at < question.period_end;) {
