@@ -17,9 +17,15 @@ build:
 	$(CMAKE) -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release $(CMAKE_ARGS)
 	$(CMAKE) --build $(BUILD_DIR) -j $(JOBS)
 
-# Builds and prints the summary of the bundled example log.
+# Builds and prints both programs' reports of the bundled example log:
+# kdk-usage's summary, then kdk-report's headline and table, and writes
+# kdk-report's page of it into the build folder.
 run: build
 	./$(BUILD_DIR)/kdk-usage -l examples/usage.log < /dev/null
+	@echo
+	./$(BUILD_DIR)/kdk-report examples/usage.log
+	@./$(BUILD_DIR)/kdk-report -q --html $(BUILD_DIR)/example-report.html examples/usage.log
+	@echo "kdk-report's page of the example log: $(BUILD_DIR)/example-report.html"
 
 # Builds and runs every test (unit and end-to-end) through CTest, then the
 # report page's browser test where Chromium and Node.js are installed.

@@ -468,7 +468,7 @@ int run_kdk_report(std::span<const std::string_view> args, Output& out, Output& 
     if (!write_report_file(*options.html_path, out, err, write)) return kReportBadInput;
   }
   if (!options.json_path && !options.html_path && !options.quiet) {
-    print_report_table(out, logs, report, scope, options.verbose);
+    print_report_table(out, logs, report, scope, skipped, options.verbose);
   }
   if (report.features().empty() && options.features && status == kReportOk) {
     hint_at_features_held(*options.features, inputs.logs, options.window, err);

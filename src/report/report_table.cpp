@@ -4,10 +4,13 @@
 #include <optional>
 #include <string>
 
+#include "base/platform.h"
 #include "figures/licence_pools.h"
+#include "figures/pool_verdict.h"
 #include "figures/stamp_time.h"
 #include "report/console_cell.h"
 #include "report/coverage_text.h"
+#include "report/headline_text.h"
 #include "report/summary.h"
 
 namespace kdk {
@@ -38,28 +41,21 @@ constexpr std::size_t kLabelWidth = 26;
 // all of them; every log when the findings are asked for (-v).
 constexpr std::size_t kLogsListedInFull = 10;
 
-void print_log_line(Output& out, const LogUsage& log) {
-  out.print("Log %s: %s, %llu records, %llu findings%s%s\n", log.path.c_str(),
-            period_of(log).c_str(), static_cast<unsigned long long>(log.records),
-            static_cast<unsigned long long>(log.findings.size()),
-            log.incomplete_last_line ? ", incomplete last line" : "",
-            log.end == ScanEnd::kEndOfLog ? "" : ", scan ended early");
+std::string counted(std::uint64_t count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
-// "Logs: N, FIRST to LAST, R records, F findings": all logs on one line.
-void print_logs_total(Output& out, const std::vector<LogUsage>& logs) {
-  std::optional<std::int64_t> first, last;
-  unsigned long long records = 0, findings = 0;
-  for (const LogUsage& log : logs) {
-    if (log.first_stamp && (!first || *log.first_stamp < *first)) first = log.first_stamp;
-    if (log.last_stamp && (!last || *log.last_stamp > *last)) last = log.last_stamp;
-    records += log.records;
-    findings += log.findings.size();
+void print_log_line(Output& out, const LogUsage& log) {
+  const char* end = "";
+  if (log.end == ScanEnd::kLineError) {
+    end = ", read up to a line without its leading group";
+  } else if (log.end != ScanEnd::kEndOfLog) {
+    end = ", cut short";
   }
-  const std::string period =
-      first && last ? iso_second(*first) + " to " + iso_second(*last) : "no dated records";
-  out.print("Logs: %zu, %s, %llu records, %llu findings\n", logs.size(), period.c_str(), records,
-            findings);
+  out.print("Log %s: %s, %s, %s%s%s\n", platform::path_for_console(log.path).c_str(),
+            period_of(log).c_str(), counted(log.records, "record", "records").c_str(),
+            counted(log.findings.size(), "finding", "findings").c_str(),
+            log.incomplete_last_line ? ", incomplete last line" : "", end);
 }
 
 bool worth_listing(const LogUsage& log) {
@@ -72,38 +68,39 @@ std::string two_decimals(double value) {
   return text;
 }
 
-// One row: a pool's or a key's figures, in 132 columns (a longer label is
-// cut; the JSON has it whole).
+// The table's columns, in 132: pool or key, verdict, capacity, needed,
+// peak, average, licence hours, hours at capacity, issued, denials, denials
+// at capacity and while licences were free, queued. The peak's time is the
+// JSON's and the page's: the console is for the answer.
+constexpr const char* kColumns = "%s %-17s %8s %6s %6s %6s %9s %7s %7s %7s %7s %7s %7s\n";
+
+// One row: a pool's or a key's figures (a longer label is cut; the JSON has
+// it whole).
 void print_row(Output& out, const std::string& label, const Capacity& capacity,
                const TimelineFigures& figures, std::uint64_t issued, std::uint64_t denials,
                std::uint64_t queued) {
-  std::string use = "-";
-  if (capacity.kind == Capacity::Kind::kNumber && capacity.number > 0) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f",
-                  100.0 * static_cast<double>(figures.peak_in_use) / capacity.number);
-    use = text;
-  }
-  // The peak's minute: the second seldom matters for sizing.
-  const std::string peak_at = figures.peak_at ? iso_second(*figures.peak_at).substr(0, 16) : "-";
-  std::string average = "-", for_95 = "-", at_capacity_hours = "-", denials_at_capacity = "-";
+  std::string average = "-", needed = "-", at_capacity_hours = "-", denials_at_capacity = "-",
+              denials_while_free = "-";
   if (const auto& sizing = figures.sizing) {
     if (const std::optional<double> covered_average = sizing->average_in_use()) {
       average = two_decimals(*covered_average);
     }
-    for_95 = std::to_string(sizing->licences_for_use.p95);
+    needed = std::to_string(sizing->licences_needed);
     if (sizing->seconds_at_capacity) {
       at_capacity_hours =
           two_decimals(static_cast<double>(*sizing->seconds_at_capacity) / kSecondsPerHour);
     }
     if (sizing->denials_at_capacity) denials_at_capacity = std::to_string(*sizing->denials_at_capacity);
+    if (sizing->denials_below_capacity) {
+      denials_while_free = std::to_string(*sizing->denials_below_capacity);
+    }
   }
-  out.print("%s %8s %6llu %-16s %6s %7s %5s %10.2f %8s %7llu %7llu %7s %7llu\n", left_cell(label, kLabelWidth).c_str(),
-            capacity_text(capacity).c_str(), static_cast<unsigned long long>(figures.peak_in_use),
-            peak_at.c_str(), use.c_str(), average.c_str(), for_95.c_str(), figures.licence_hours(),
-            at_capacity_hours.c_str(), static_cast<unsigned long long>(issued),
-            static_cast<unsigned long long>(denials), denials_at_capacity.c_str(),
-            static_cast<unsigned long long>(queued));
+  out.print(kColumns, left_cell(label, kLabelWidth).c_str(),
+            verdict_cell(verdict_of(figures, capacity)).c_str(), capacity_text(capacity).c_str(),
+            needed.c_str(), std::to_string(figures.peak_in_use).c_str(), average.c_str(), two_decimals(figures.licence_hours()).c_str(),
+            at_capacity_hours.c_str(), std::to_string(issued).c_str(),
+            std::to_string(denials).c_str(), denials_at_capacity.c_str(),
+            denials_while_free.c_str(), std::to_string(queued).c_str());
 }
 
 // The columns of a key's summary figures under a pool of several keys:
@@ -131,35 +128,77 @@ void print_key_summary_row(Output& out, const FeatureUsage& key) {
             capacity_issued.c_str());
 }
 
+// "name v1.0, 3 keys": a pool of several keys; its keys' labels are theirs.
+std::string pool_label(const LicencePool& pool) {
+  std::string label(pool.name);
+  if (!pool.version.empty()) label.append(" v").append(pool.version);
+  return label + ", " + std::to_string(pool.keys.size()) + " keys";
+}
+
+void print_skipped(Output& out, const std::vector<SkippedFile>& skipped, bool every_file) {
+  std::size_t listed = 0;
+  for (const SkippedFile& file : skipped) {
+    if (!every_file && listed == kLogsListedInFull) break;
+    out.print("Skipped %s: %s\n", platform::path_for_console(file.path).c_str(),
+              skipped_reason(file).c_str());
+    ++listed;
+  }
+  if (listed < skipped.size()) {
+    out.print("(%zu more files skipped; -v lists every file)\n", skipped.size() - listed);
+  }
+}
+
 }  // namespace
 
 void print_report_table(Output& out, const std::vector<LogUsage>& logs, UsageReport& report,
-                        const ReportScope& scope, bool with_findings) {
-  out.print("%-26s %8s %6s %-16s %6s %7s %5s %10s %8s %7s %7s %7s %7s\n", "Feature", "Capacity",
-            "Peak", "Peak at", "Use %", "Avg", "N95", "Licence h", "Cap h", "Issued", "Denials",
-            "At cap", "Queued");
+                        const ReportScope& scope, const std::vector<SkippedFile>& skipped,
+                        bool verbose) {
   constexpr auto kTotals = UsageTimeline::Detail::kTotals;
+  // Every pool's figures first: the answer's line comes before the table.
+  const std::vector<LicencePool> pools = licence_pools(report.features());
+  std::vector<TimelineFigures> figures;
+  figures.reserve(pools.size());
+  VerdictCounts counts;
+  for (const LicencePool& pool : pools) {
+    figures.push_back(pool.keys.size() == 1
+                          ? pool.keys.front()->timeline.figures(
+                                kTotals, sizing_question(scope, pool.keys.front()->capacity))
+                          : pool.figures(kTotals, sizing_question(scope, pool.capacity)));
+    if (const std::optional<Verdict> verdict = verdict_of(figures.back(), pool.capacity)) {
+      counts.add(*verdict);
+    }
+  }
+  out.write(integrity_line(logs, skipped));
+  out.write(coverage_line(scope, logs));
+  out.write(answer_line(scope.period ? &counts : nullptr, scope.share));
+  out.write("\n");
+  out.print(kColumns, left_cell("Pool", kLabelWidth).c_str(), "Verdict", "Capacity", "Needed",
+            "Peak", "Avg", "Licence h", "Cap h", "Issued", "Denials", "At cap", "Free",
+            "Queued");
   bool keys_shown = false;
-  for (const LicencePool& pool : licence_pools(report.features())) {
+  for (std::size_t i = 0; i < pools.size(); ++i) {
+    const LicencePool& pool = pools[i];
     if (pool.keys.size() == 1) {
       const FeatureUsage& key = *pool.keys.front();
-      print_row(out, key.key, key.capacity,
-                pool.keys.front()->timeline.figures(kTotals, sizing_question(scope, key.capacity)),
-                key.issued, key.denials, key.queued);
+      print_row(out, key.key, key.capacity, figures[i], key.issued, key.denials, key.queued);
       continue;
     }
-    print_row(out, std::string(pool.name) + " v" + std::string(pool.version), pool.capacity,
-              pool.figures(kTotals, sizing_question(scope, pool.capacity)), pool.issued,
-              pool.denials, pool.queued);
+    print_row(out, pool_label(pool), pool.capacity, figures[i], pool.issued, pool.denials,
+              pool.queued);
+    if (!verbose) continue;
     print_key_summary_header(out);
     for (const FeatureUsage* key : pool.keys) print_key_summary_row(out, *key);
     keys_shown = true;
   }
-  if (!report.features().empty()) {
-    out.write(
-        "One row per licence pool (feature and version), under a pool of several keys a row per "
-        "key.\nAvg: average in use over the time the logs cover; N95: licences that carry 95% of the use; Cap h: "
-        "hours at capacity;\nAt cap: denials while at capacity; Peak at: to the minute.\n");
+  if (!pools.empty()) {
+    out.print(
+        "One row per licence pool (feature and version; -v adds a row per key under a pool of "
+        "several keys).\nVerdict: short (denied at capacity), above capacity, at capacity, "
+        "unused, no capacity or spare;\n-N licences short, +N spare, of the licences needed. "
+        "Needed: licences that carry %u %% of the use.\nAvg: average in use over the time the "
+        "logs cover; Cap h: hours at capacity.\nAt cap: denials while at "
+        "capacity; Free: denials while licences were free, not a shortage.\n",
+        scope.share);
   }
   if (keys_shown) {
     out.write(
@@ -168,10 +207,8 @@ void print_report_table(Output& out, const std::vector<LogUsage>& logs, UsageRep
         "Cap issued: capacity issued.\n");
   }
   if (report.features().empty()) out.write("(no matching records)\n");
-  out.write(coverage_line(scope, logs));
   out.write("\n");
-  const bool all_logs = with_findings || logs.size() <= kLogsListedInFull;
-  if (logs.size() > kLogsListedInFull) print_logs_total(out, logs);
+  const bool all_logs = verbose || logs.size() <= kLogsListedInFull;
   std::size_t left_out = 0;
   for (const LogUsage& log : logs) {
     if (!all_logs && !worth_listing(log)) {
@@ -179,7 +216,7 @@ void print_report_table(Output& out, const std::vector<LogUsage>& logs, UsageRep
       continue;
     }
     print_log_line(out, log);
-    if (!with_findings) continue;
+    if (!verbose) continue;
     const LeftOutLines& lines = log.left_out;
     out.print("  record lines left out: %llu failed verification, %llu in an encoded layout, %llu "
               "not selected\n",
@@ -199,6 +236,7 @@ void print_report_table(Output& out, const std::vector<LogUsage>& logs, UsageRep
   if (left_out > 0) {
     out.print("(%zu logs without findings not listed; -v lists every log)\n", left_out);
   }
+  print_skipped(out, skipped, verbose);
 }
 
 }  // namespace kdk
