@@ -633,6 +633,17 @@ const BadInput kBadInputs[] = {
      "kdk-report: --to: not a date of the form YYYY-MM-DD: 10000-01-01\n"},
     {"from_after_to", before_a_log({"--from", "2019-03-05", "--to", "2019-03-04"}),
      "kdk-report: --from 2019-03-05 is after --to 2019-03-04\n"},
+    // The planning share: a whole percent from 50 to 100.
+    {"share_above_100", before_a_log({"--share", "101"}),
+     "kdk-report: --share: not a whole percent from 50 to 100: 101\n"},
+    {"share_below_50", before_a_log({"--share", "49"}),
+     "kdk-report: --share: not a whole percent from 50 to 100: 49\n"},
+    {"share_with_decimals", before_a_log({"--share", "95.5"}),
+     "kdk-report: --share: not a whole percent from 50 to 100: 95.5\n"},
+    {"share_with_a_percent_sign", before_a_log({"--share", "90%"}),
+     "kdk-report: --share: not a whole percent from 50 to 100: 90%\n"},
+    {"share_empty", before_a_log({"--share", ""}),
+     "kdk-report: --share: not a whole percent from 50 to 100: \n"},
     // Logs that do not exist or cannot be read.
     {"log_missing", [](const ScratchFolder& tmp) { return Args{tmp.file("absent.log")}; },
      "kdk-report: no such log: {tmp}/absent.log\n"},
