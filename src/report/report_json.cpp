@@ -90,7 +90,9 @@ void write_sizing_fields(JsonWriter& json, const std::optional<SizingFigures>& s
   json.optional_count("denials_below_capacity", sizing->denials_below_capacity);
 }
 
-// `"verdict":{...}`, or null without a report period.
+// `"verdict":{...}`, or null without a report period. `spare`, `short_by`
+// and `hours_above_capacity` are there only where the capacity is a number
+// above 0 (seconds_above_capacity is set just then).
 void write_verdict(JsonWriter& json, const std::optional<Verdict>& verdict) {
   if (!verdict) {
     json.field("verdict", "null");
@@ -99,12 +101,12 @@ void write_verdict(JsonWriter& json, const std::optional<Verdict>& verdict) {
   json.field("verdict", "{");
   json.string("kind", verdict_name(verdict->kind), true);
   json.count("licences_needed", verdict->licences_needed);
-  json.optional_count("spare", verdict->spare);
-  json.optional_count("short_by", verdict->short_by);
+  // Only against a capacity: a report of many keys without one (each a
+  // pool of its own) stays small.
   if (verdict->seconds_above_capacity) {
+    json.optional_count("spare", verdict->spare);
+    json.optional_count("short_by", verdict->short_by);
     json.hours("hours_above_capacity", *verdict->seconds_above_capacity);
-  } else {
-    json.field("hours_above_capacity", "null");
   }
   json.raw("}");
 }
