@@ -15,11 +15,30 @@ foreach(required PAGE_DIR UPLOT_DIR OUTPUT)
   endif()
 endforeach()
 
-# The page is built from these, in this order; cmake/report_page.cmake lists
-# the same files as the generated header's inputs.
+# The page is built from these, in this order: the formats and DOM helpers,
+# the charts (what they share, the use over time they draw, one file per
+# chart), the coverage, the parts of the page, and the start last.
+# cmake/report_page.cmake takes every script of the folder as an input, and
+# a script of the folder missing here stops the build.
 set(STYLE_FILES "${UPLOT_DIR}/uPlot.min.css" "${PAGE_DIR}/report.css")
-set(SCRIPT_FILES "${UPLOT_DIR}/uPlot.iife.min.js" "${PAGE_DIR}/report_format.js" "${PAGE_DIR}/report_charts.js"
-    "${PAGE_DIR}/report_coverage.js" "${PAGE_DIR}/report.js")
+set(PAGE_SCRIPTS
+    report_format
+    report_chart_base report_chart_data report_chart_usage report_chart_denials report_chart_heatmap
+    report_chart_runs report_chart_curve
+    report_coverage
+    report_headline report_logs_table report_answer report_features_table report_sizing report_sections
+    report)
+set(SCRIPT_FILES "${UPLOT_DIR}/uPlot.iife.min.js")
+foreach(name IN LISTS PAGE_SCRIPTS)
+  list(APPEND SCRIPT_FILES "${PAGE_DIR}/${name}.js")
+endforeach()
+file(GLOB folder_scripts RELATIVE "${PAGE_DIR}" "${PAGE_DIR}/*.js")
+foreach(file IN LISTS folder_scripts)
+  string(REGEX REPLACE "\\.js$" "" name "${file}")
+  if(NOT name IN_LIST PAGE_SCRIPTS)
+    message(FATAL_ERROR "embed_page.cmake: ${PAGE_DIR}/${file} is in no place of PAGE_SCRIPTS")
+  endif()
+endforeach()
 
 # A file's text with LF line ends whatever the checkout made of them, so every
 # host builds the same page bytes and the same hashes.

@@ -14,11 +14,10 @@ function(kdk_embed_report_page target)
   set(script "${root}/cmake/embed_page.cmake")
   set(include_dir "${CMAKE_CURRENT_BINARY_DIR}/report_page_include")
   set(header "${include_dir}/report/report_page_parts.h")
-  # The same files embed_page.cmake reads.
-  set(inputs
+  # The same files embed_page.cmake reads: every script of the page folder.
+  file(GLOB page_scripts CONFIGURE_DEPENDS "${page_dir}/*.js")
+  set(inputs ${page_scripts}
       "${page_dir}/report.html" "${page_dir}/report.css"
-      "${page_dir}/report_format.js" "${page_dir}/report_charts.js"
-      "${page_dir}/report_coverage.js" "${page_dir}/report.js"
       "${uplot_dir}/uPlot.iife.min.js" "${uplot_dir}/uPlot.min.css" "${uplot_dir}/LICENSE")
   add_custom_command(
     OUTPUT "${header}"

@@ -8,7 +8,7 @@
 const kdkCoverage = (function () {
   'use strict';
 
-  const { DASH, byId, list, element, addCell, isNumber, formatCount, formatHours, formatStamp, textOf, plural } = kdkFormat;
+  const { DASH, byId, list, element, addCell, pathCell, isNumber, formatCount, formatHours, formatStamp, textOf, plural } = kdkFormat;
   const HOUR = 3600;
   const DAY = 86400;
   // The gaps table starts folded past this many gaps.
@@ -105,8 +105,8 @@ const kdkCoverage = (function () {
   // --- The caption: the console's line --------------------------------------
 
   function gapSeconds(gap) {
-    const from = kdkCharts.parseTime(gap.from);
-    const to = kdkCharts.parseTime(gap.to);
+    const from = kdkChartBase.parseTime(gap.from);
+    const to = kdkChartBase.parseTime(gap.to);
     return from === null || to === null ? seconds(gap.hours) : to - from;
   }
 
@@ -235,7 +235,7 @@ const kdkCoverage = (function () {
 
   function strip(report, span) {
     const cover = report.coverage || {};
-    const timed = (item) => ({ start: kdkCharts.parseTime(item.from), end: kdkCharts.parseTime(item.to), item });
+    const timed = (item) => ({ start: kdkChartBase.parseTime(item.from), end: kdkChartBase.parseTime(item.to), item });
     const gaps = list(cover.gaps).map(timed).filter((gap) => gap.start !== null && gap.end !== null);
     const box = element('div', 'coverage-strip');
     box.id = 'coverage-strip';
@@ -329,8 +329,8 @@ const kdkCoverage = (function () {
     const caption = byId('coverage-caption');
     const period = report.period || {};
     const cover = report.coverage;
-    const start = kdkCharts.parseTime(period.from);
-    const last = kdkCharts.parseTime(period.to);
+    const start = kdkChartBase.parseTime(period.from);
+    const last = kdkChartBase.parseTime(period.to);
     if (!cover && !period.note) {
       box.hidden = true;
       return;
@@ -371,7 +371,7 @@ const kdkCoverage = (function () {
       return 'overlaps ' + (afterLog ? (afterLog === 'previous' ? 'the previous log' : 'an earlier log') : 'the previous run') + ' by ' +
         hoursText((previousEnd - start) / HOUR);
     }
-    const text = kdkCharts.formatSpan(start - previousEnd);
+    const text = kdkChartBase.formatSpan(start - previousEnd);
     return afterLog ? text + ' after the previous log' : text;
   }
 
@@ -384,7 +384,7 @@ const kdkCoverage = (function () {
 
   // A log's time ends with its last stamp or its last run's end, the later.
   function logEnd(log) {
-    const ends = list(log.sessions).map((session) => kdkCharts.parseTime(session.end)).concat([kdkCharts.parseTime(log.last_stamp)]);
+    const ends = list(log.sessions).map((session) => kdkChartBase.parseTime(session.end)).concat([kdkChartBase.parseTime(log.last_stamp)]);
     const known = ends.filter((end) => end !== null);
     return known.length ? Math.max(...known) : null;
   }
@@ -401,9 +401,9 @@ const kdkCoverage = (function () {
         afterLog = latestLog === index - 1 ? 'previous' : 'earlier';
       }
       for (const session of list(log.sessions)) {
-        const start = kdkCharts.parseTime(session.start);
+        const start = kdkChartBase.parseTime(session.start);
         const row = element('tr');
-        addCell(row, textOf(log.path), 'log-text');
+        pathCell(row, log.path);
         const joined = isNumber(session.joined_sessions) ? session.joined_sessions : 1;
         addCell(row, formatCount(session.number) + (joined > 1 ? ' and ' + formatCount(joined - 1) + ' after it' : ''), 'num');
         addCell(row, formatCount(session.log_version), 'num');
@@ -412,7 +412,7 @@ const kdkCoverage = (function () {
         addCell(row, gapText(previousEnd, start, afterLog));
         body.appendChild(row);
         afterLog = null;
-        previousEnd = kdkCharts.parseTime(session.end);
+        previousEnd = kdkChartBase.parseTime(session.end);
       }
       const end = logEnd(log);
       if (end !== null && (logsEnd === null || end >= logsEnd)) {

@@ -76,6 +76,60 @@ const kdkFormat = (function () {
     return formatCount(count) + ' ' + (count === 1 ? one : many);
   }
 
+  // A licence pool or feature by name and version; a pool without a version
+  // by its name alone.
+  function poolName(name, version) {
+    const named = textOf(name);
+    return typeof version === 'string' && version !== '' ? named + ' ' + version : named;
+  }
+
+  // The planning share of a report: the licences needed to carry this many
+  // percent of the use (a whole percent, 50 to 100; 95 where not given).
+  function planningShare(report) {
+    const share = report && report.share;
+    return Number.isInteger(share) && share >= 50 && share <= 100 ? share : 95;
+  }
+
+  function neededTitle(share) {
+    return 'Needed for ' + share + ' % of use';
+  }
+
+  // A path with a break opportunity after each separator, so a long path
+  // wraps between its folders rather than inside a name.
+  function appendPath(node, text) {
+    const parts = textOf(text).split(/(?<=[\/\\])/);
+    parts.forEach((part, i) => {
+      if (i > 0) node.appendChild(document.createElement('wbr'));
+      node.appendChild(document.createTextNode(part));
+    });
+    return node;
+  }
+
+  function pathCell(row, text, className) {
+    const cell = element('td', 'log-text path' + (className ? ' ' + className : ''));
+    appendPath(cell, text);
+    row.appendChild(cell);
+    return cell;
+  }
+
+  // --- A log's counts ------------------------------------------------------------
+
+  // A log of many findings or short sessions lists only some on the page,
+  // and then says how many it has.
+  function findingCount(log) {
+    return isNumber(log.finding_count) ? log.finding_count : list(log.findings).length;
+  }
+
+  function sessionCount(log) {
+    return isNumber(log.session_count) ? log.session_count : list(log.sessions).length;
+  }
+
+  // A log the scan stopped in (damage, a read error, a compressed file cut
+  // short): its figures end where the reading did.
+  function cutShort(log) {
+    return log.complete === false;
+  }
+
   return {
     DASH,
     byId,
@@ -92,5 +146,13 @@ const kdkFormat = (function () {
     formatStamp,
     textOf,
     plural,
+    poolName,
+    planningShare,
+    neededTitle,
+    appendPath,
+    pathCell,
+    findingCount,
+    sessionCount,
+    cutShort,
   };
 })();
