@@ -155,6 +155,9 @@ clean:
 BROWSER_DIR ?= $(BUILD_DIR)/browser
 BROWSER_PAGES ?=
 HOSTILE_LOG = $(BROWSER_DIR)/hostile-log/<script>document.title='pwned'</script>.log
+# A compressed log cut short (kdk-report ends with status 2) in a folder
+# beside a file that is no log.
+CUT_SHORT_DIR = $(BROWSER_DIR)/cut-short/srv lic02
 # The coverage page: logs of tests/browser/coverage/ with gaps between their
 # runs, runs no log holds, a log overlapping another and a run in two logs;
 # its caption is checked against kdk-report's console line
@@ -215,6 +218,13 @@ test-browser:
 	$(BUILD_DIR)/kdk-report -q --json $(BROWSER_DIR)/sizing.json --html $(BROWSER_DIR)/sizing.html \
 		$(BROWSER_DIR)/sizing-log1.log $(BROWSER_DIR)/sizing-log2.log $(BROWSER_DIR)/sizing_pools-log.log
 	$(BUILD_DIR)/kdk-report examples/usage.log > $(BROWSER_DIR)/example.console.txt
+	mkdir -p "$(CUT_SHORT_DIR)"
+	$(BUILD_DIR)/tools/logwriter/kdk-logwriter --random --seed 5 --size 1M -o "$(CUT_SHORT_DIR)/usage.log.3"
+	gzip -n -f "$(CUT_SHORT_DIR)/usage.log.3"
+	truncate -s $$(( $$(stat -c %s "$(CUT_SHORT_DIR)/usage.log.3.gz") * 6 / 10 )) "$(CUT_SHORT_DIR)/usage.log.3.gz"
+	printf 'Rotated by the nightly job\n' > "$(CUT_SHORT_DIR)/ROTATION NOTES"
+	$(BUILD_DIR)/kdk-report -q --json $(BROWSER_DIR)/cut-short.json --html $(BROWSER_DIR)/cut-short.html \
+		"$(CUT_SHORT_DIR)" || test $$? -eq 2
 	set -e; for log in $(COVERAGE_LOGS); do \
 		$(BUILD_DIR)/tools/logwriter/kdk-logwriter -o $(BROWSER_DIR)/coverage-$$log.log tests/browser/coverage/$$log.txt; \
 	done

@@ -21,7 +21,10 @@ import { tmpdir } from 'node:os';
 import { basename, join, resolve } from 'node:path';
 import { CHROMIUM, launchBrowser, openPage, takeScreenshots } from './browser.mjs';
 import { RAW_IN_DATA, cspSource, readPageFile } from './page_file.mjs';
-import { consoleCoverageLine, coverageDifferences, coverageShown, runProblemsText } from './coverage_checks.mjs';
+import { consoleCoverageLine, coverageDifferences, coverageShown } from './coverage_checks.mjs';
+import { expectedLogEnds, expectedVerdict, logEnds } from './headline_checks.mjs';
+import { checkLayout, checkPrint, checkWhatIfInput } from './layout_checks.mjs';
+import { checkAnswer } from './answer_checks.mjs';
 import {
   hasDenials,
   hasUse,
@@ -88,25 +91,6 @@ function textOf(value) {
   return value === null || value === undefined ? '\u2013' : String(value);
 }
 
-// Findings per log, then the server runs no log holds and the overlapping
-// logs: "no findings" only when there are none of the three.
-function expectedVerdict(report) {
-  const logs = report.logs || [];
-  const countOf = (log) => (log.finding_count === undefined ? (log.findings || []).length : log.finding_count);
-  const withFindings = logs.filter((log) => countOf(log) > 0);
-  const runProblems = runProblemsText(report);
-  if (!withFindings.length) {
-    return runProblems
-      ? [{ text: 'Verified: no findings in the lines; ' + runProblems, red: true, href: '#coverage' }]
-      : [{ text: 'Verified: no findings', red: false, href: null }];
-  }
-  return withFindings.map((log) => {
-    const count = countOf(log);
-    const text = count.toLocaleString('en-US') + (count === 1 ? ' finding' : ' findings') + ': lines missing or altered in ' + textOf(log.path);
-    return { text, red: true, href: '#findings' };
-  }).concat(runProblems ? [{ text: runProblems, red: true, href: '#coverage' }] : []);
-}
-
 function sectionSample(count) {
   if (count <= OPEN_EVERY_SECTION_UP_TO) return Array.from({ length: count }, (_, i) => i);
   const picked = new Set([0, count - 1]);
@@ -169,7 +153,8 @@ async function checkInert(name, page) {
   check(name + ': no policy violation', left.watch.violations.length === 0, left.watch.violations.join(' | '));
   check(name + ': only the page\'s own two scripts', left.scripts === 2, String(left.scripts));
   check(name + ': no element from data (img, svg, iframe, ...)', left.foreign.length === 0, left.foreign.join(' '));
-  check(name + ': no link but to the findings and the coverage', left.links.every((link) => link === '#findings' || link === '#coverage'), left.links.join(' '));
+  const ownLinks = ['#findings', '#coverage', '#logs-details'];
+  check(name + ': no link but to the findings, the coverage and the logs', left.links.every((link) => ownLinks.includes(link)), left.links.join(' '));
   check(name + ': no inline event handler', left.handlers.length === 0, left.handlers.join(' '));
   return left;
 }
@@ -237,7 +222,8 @@ async function checkTexts(name, page, report) {
   );
   const selected = report.selection && report.selection.features ? textOf(report.selection.features) : 'all';
   checkEqual(name + ': selection as written', shown.selectedFeatures, selected);
-  checkEqual(name + ': integrity verdict, findings, missing runs and overlaps counted in the header', shown.verdict, expectedVerdict(report));
+  checkEqual(name + ': integrity verdict in the header: logs cut short, findings, missing runs, overlaps, files skipped', shown.verdict, expectedVerdict(report));
+  checkEqual(name + ': each log\'s row says how it ends, a log cut short in red', await logEnds(page), expectedLogEnds(report));
 }
 
 function isOrdered(values, direction) {
@@ -314,7 +300,8 @@ async function checkPoolRows(name, page, report, json) {
     // The row of a pool of several keys opens that pool's sizing under the
     // answer (the page sizes the first 500 such pools).
     const first = pools.find((pool) => pool.keys.length > 1);
-    const label = textOf(first.figures.name) + ' ' + textOf(first.figures.version);
+    const version = first.figures.version;
+    const label = textOf(first.figures.name) + (typeof version === 'string' && version !== '' ? ' ' + version : '');
     await page.locator('#features-table tr.pool-of-keys').first().click();
     const opened = await page.evaluate(() =>
       Array.from(document.querySelectorAll('details.pool-sizing[open] summary .feature-name'), (e) => e.textContent));
@@ -385,7 +372,7 @@ async function checkCharts(name, page, report) {
 
 // The what-if figures worked out from licence_levels one licence at a time
 // (the page goes level by level): hours with more than N wanted, and the
-// licence hours above N.
+// licence hours above N, as the page writes hours (grouped, one decimal).
 function whatIfFromJson(levels, n) {
   const hoursAtLeast = (m) => {
     const level = levels.find((item) => item.in_use >= m);
@@ -394,7 +381,15 @@ function whatIfFromJson(levels, n) {
   let short = 0;
   const peak = levels.length ? levels[levels.length - 1].in_use : 0;
   for (let m = n + 1; m <= peak; m++) short += hoursAtLeast(m);
-  return { hours: hoursAtLeast(n + 1).toFixed(2), licenceHours: short.toFixed(2) };
+  return { hours: hoursAtLeast(n + 1), licenceHours: short };
+}
+
+// A what-if figure as the page writes hours (thousands grouped, one
+// decimal) and within its rounding of the figure worked out here (the two
+// sums round apart by a last bit at an exact half).
+function sameHours(shown, expected) {
+  if (!/^\d{1,3}(,\d{3})*\.\d$/.test(shown)) return false;
+  return Math.abs(Number(shown.replace(/,/g, '')) - expected) <= 0.05 + 1e-9 * Math.max(1, expected);
 }
 
 async function checkSizing(name, page, report, json) {
@@ -403,15 +398,10 @@ async function checkSizing(name, page, report, json) {
     return { table: scroll.scrollWidth - scroll.clientWidth, page: document.documentElement.scrollWidth - window.innerWidth, width: window.innerWidth };
   });
   check(name + ': features table fits a ' + fits.width + '-pixel window without a horizontal scroll bar', fits.table <= 0 && fits.page <= 0, JSON.stringify(fits));
-  const answer = await page.$eval('#answer', (box) => box.textContent);
-  // The page's own data lists only the pools its answer names, with the count
-  // of those with a capacity; the JSON report lists them all.
-  const capacities = report.pools_with_capacity > 0 ||
-    (report.pools || []).some((pool) => typeof pool.capacity === 'number' && pool.capacity > 0);
-  check(name + ': the answer is at the top', capacities ? answer.includes('At capacity, with denials there') : answer.includes('Capacity is not recorded'), answer.slice(0, 200));
+  await checkAnswer(check, name, page, report, json);
   // Each pool of several keys: its what-if figures against its levels (the
   // page's data lists them in pool_sizing; the JSON among all pools).
-  const pools = report.pool_sizing || (report.pools || []).filter((pool) => (pool.keys || []).length > 1).slice(0, 500);
+  const pools = report.pool_sizing || [];
   for (const index of sectionSample(pools.length)) {
     // The levels from the JSON report beside the page where there is one.
     const twin = json && (json.pools || []).find((pool) => pool.name === pools[index].name && pool.version === pools[index].version);
@@ -429,7 +419,7 @@ async function checkSizing(name, page, report, json) {
       }));
       const expected = whatIfFromJson(levels, n);
       check(name + ': pool ' + index + ' (' + pools[index].keys.length + ' keys) what if ' + n + ' licences',
-        shown.hours === expected.hours && shown.licenceHours === expected.licenceHours, JSON.stringify({ shown, expected }));
+        sameHours(shown.hours, expected.hours) && sameHours(shown.licenceHours, expected.licenceHours), JSON.stringify({ shown, expected }));
     }
   }
   const features = report.features || [];
@@ -468,7 +458,7 @@ async function checkSizing(name, page, report, json) {
         licenceHours: box.querySelector('.what-if-licence-hours').textContent,
       }));
       const expected = whatIfFromJson(levels, n);
-      check(name + ': feature ' + index + ' what if ' + n + ' licences', shown.hours === expected.hours && shown.licenceHours === expected.licenceHours, JSON.stringify({ shown, expected }));
+      check(name + ': feature ' + index + ' what if ' + n + ' licences', sameHours(shown.hours, expected.hours) && sameHours(shown.licenceHours, expected.licenceHours), JSON.stringify({ shown, expected }));
     }
   }
 }
@@ -512,6 +502,9 @@ async function checkPage(browsers, path, screenshots) {
   await checkPoolRows(name, page, file.report, file.sibling);
   await checkSizing(name, page, file.report, file.sibling);
   await checkSorting(name, page, file.report);
+  await checkWhatIfInput(check, name, page, '#feature-0');
+  await checkLayout(check, name, page);
+  await checkPrint(check, name, page);
   await checkInert(name + ' after use', page);
   checkClean(name, seen, url);
   if (screenshots) {
