@@ -5,7 +5,9 @@
 // 1F 8B is read as gzip data as it stands, damaged most likely). Beyond the
 // sanitizers the target checks that
 // the run ends with a known exit status, that the JSON always parses, that
-// it names every log and that the logs are left as they were.
+// it names every log, that its answer counts every pool once, that the
+// console report of the same logs ends with the same status, and that the
+// logs are left as they were.
 #include <sys/mman.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -117,6 +119,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const nlohmann::json report = nlohmann::json::parse(out.text());  // throws (and aborts) if invalid
   if (!report.is_object() || !report.at("logs").is_array() || !report.at("features").is_array()) {
     std::abort();
+  }
+  if (const nlohmann::json& answer = report.at("answer"); !answer.is_null()) {
+    std::uint64_t kinds = 0;
+    for (const char* kind :
+         {"short", "above_capacity", "at_capacity", "unused", "no_capacity", "spare"}) {
+      kinds += answer.at(kind).get<std::uint64_t>();
+    }
+    if (answer.at("pools") != report.at("pools").size() || kinds != report.at("pools").size()) {
+      std::abort();
+    }
+  }
+  // The console report: headline, verdicts and the logs' lines.
+  std::vector<std::string_view> console_args(args.begin(), args.end());
+  console_args.erase(console_args.begin() + 1, console_args.begin() + 3);  // no --json -
+  kdk::StringOutput console;
+  kdk::StringOutput console_err;
+  if (kdk::run_kdk_report(console_args, console, console_err, false) != status ||
+      console.text().rfind("Logs: ", 0) != 0) {
+    std::abort();
+  }
+  for (std::size_t i = 0; i < logs.size(); ++i) {
+    if (read_back(logs[i]) != parts[i]) std::abort();
   }
   for (const MemoryFile& log : logs) close(log.fd);
   return 0;
