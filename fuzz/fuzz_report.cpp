@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/report_run.h"
+#include "app/report/report_run.h"
 #include "base/output.h"
 
 namespace {

@@ -22,10 +22,10 @@
 #include <string_view>
 #include <vector>
 
-#include "app/options.h"
-#include "app/run.h"
-#include "app/run_state.h"
-#include "app/usage_scan.h"
+#include "app/usage/options.h"
+#include "app/usage/run.h"
+#include "app/usage/run_state.h"
+#include "app/usage/usage_scan.h"
 #include "report/csv_writer.h"
 #include "base/output.h"
 

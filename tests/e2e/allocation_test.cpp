@@ -9,9 +9,9 @@
 #include <new>
 #include <string>
 
-#include "app/console.h"
-#include "app/run_state.h"
-#include "app/usage_scan.h"
+#include "app/usage/console.h"
+#include "app/usage/run_state.h"
+#include "app/usage/usage_scan.h"
 #include "process.h"
 #include "report/csv_writer.h"
 

@@ -14,12 +14,12 @@
 #include <thread>
 #include <vector>
 
-#include "app/console.h"
-#include "app/run_state.h"
+#include "app/usage/console.h"
+#include "app/usage/run_state.h"
 #include "base/checksum.h"
 #include "log/log_format.h"
 #include "log/read_ahead.h"
-#include "app/usage_scan.h"
+#include "app/usage/usage_scan.h"
 #include "log/tokens.h"
 #include "process.h"
 #include "report/csv_writer.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/feature_hint.h"
+#include "app/report/feature_hint.h"
 
 namespace kdk {
 namespace {

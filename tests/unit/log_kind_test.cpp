@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/log_copies.h"
+#include "app/report/log_copies.h"
 #include "log/log_kind.h"
 
 namespace kdk {

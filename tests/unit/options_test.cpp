@@ -1,4 +1,4 @@
-#include "app/options.h"
+#include "app/usage/options.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/console.h"
-#include "app/run.h"
+#include "app/usage/console.h"
+#include "app/usage/run.h"
 #include "console_texts.h"
 #include "base/output.h"
 

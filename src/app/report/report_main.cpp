@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/command_line_arguments.h"
-#include "app/report_run.h"
+#include "app/report/report_run.h"
 #include "base/output.h"
 #include "base/platform.h"
 

@@ -1,4 +1,4 @@
-#include "app/usage_scan.h"
+#include "app/usage/usage_scan.h"
 
 #include "base/platform.h"
 #include "report/usage_sinks.h"

@@ -1,4 +1,4 @@
-#include "app/log_inputs.h"
+#include "app/report/log_inputs.h"
 
 #include <algorithm>
 #include <filesystem>

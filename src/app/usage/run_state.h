@@ -3,7 +3,7 @@
 // and the statistics. The run creates one; tests build fresh ones.
 #pragma once
 
-#include "app/run_options.h"
+#include "app/usage/run_options.h"
 #include "engine/scan.h"
 #include "engine/selection.h"
 #include "figures/statistics.h"

@@ -1,4 +1,4 @@
-#include "app/report_options.h"
+#include "app/report/report_options.h"
 
 #include <CLI/CLI.hpp>
 

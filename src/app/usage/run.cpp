@@ -1,10 +1,10 @@
-#include "app/run.h"
+#include "app/usage/run.h"
 
 #include <memory>
 
-#include "app/options.h"
-#include "app/run_state.h"
-#include "app/usage_scan.h"
+#include "app/usage/options.h"
+#include "app/usage/run_state.h"
+#include "app/usage/usage_scan.h"
 #include "base/platform.h"
 #include "report/summary.h"
 

@@ -5,8 +5,8 @@
 
 #include <cstdio>
 
-#include "app/console.h"
-#include "app/run_state.h"
+#include "app/usage/console.h"
+#include "app/usage/run_state.h"
 #include "engine/scan.h"
 #include "report/csv_writer.h"
 

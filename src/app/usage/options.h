@@ -6,8 +6,8 @@
 #include <span>
 #include <string_view>
 
-#include "app/console.h"
-#include "app/run_options.h"
+#include "app/usage/console.h"
+#include "app/usage/run_options.h"
 
 namespace kdk {
 

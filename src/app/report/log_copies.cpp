@@ -1,4 +1,4 @@
-#include "app/log_copies.h"
+#include "app/report/log_copies.h"
 
 namespace kdk {
 namespace {

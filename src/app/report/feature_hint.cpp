@@ -1,4 +1,4 @@
-#include "app/feature_hint.h"
+#include "app/report/feature_hint.h"
 
 #include <algorithm>
 #include <cctype>

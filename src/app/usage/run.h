@@ -5,7 +5,7 @@
 #include <span>
 #include <string_view>
 
-#include "app/console.h"
+#include "app/usage/console.h"
 
 namespace kdk {
 

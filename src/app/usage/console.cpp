@@ -1,4 +1,4 @@
-#include "app/console.h"
+#include "app/usage/console.h"
 
 namespace kdk {
 namespace {

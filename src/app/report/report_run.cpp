@@ -1,4 +1,4 @@
-#include "app/report_run.h"
+#include "app/report/report_run.h"
 
 #include <algorithm>
 #include <atomic>
@@ -13,10 +13,10 @@
 #include <mutex>
 #include <thread>
 
-#include "app/feature_hint.h"
-#include "app/log_copies.h"
-#include "app/log_inputs.h"
-#include "app/report_options.h"
+#include "app/report/feature_hint.h"
+#include "app/report/log_copies.h"
+#include "app/report/log_inputs.h"
+#include "app/report/report_options.h"
 #include "app/version.h"
 #include "base/platform.h"
 #include "compressed/gzip_bytes.h"

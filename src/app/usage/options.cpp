@@ -1,4 +1,4 @@
-#include "app/options.h"
+#include "app/usage/options.h"
 
 #include "log/log_format.h"
 #include "base/numbers.h"
