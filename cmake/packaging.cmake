@@ -39,7 +39,7 @@ install(FILES
     ${PROJECT_SOURCE_DIR}/CHANGELOG.md
   DESTINATION ${kdk_doc_dir}
   COMPONENT ${KDK_PACKAGE_COMPONENT})
-install(FILES ${PROJECT_SOURCE_DIR}/examples/usage.log
+install(FILES ${PROJECT_SOURCE_DIR}/examples/usage.log ${PROJECT_SOURCE_DIR}/examples/prices.csv
   DESTINATION ${kdk_doc_dir}/examples
   COMPONENT ${KDK_PACKAGE_COMPONENT})
 

@@ -14,6 +14,8 @@
 
 namespace kdk {
 
+class PriceList;
+
 // Seconds [start, end) of whole days. Each end is the date window's where
 // one was given and the logs reach it; else the first (last) day the logs
 // cover or hold a dated record on.
@@ -55,8 +57,11 @@ inline constexpr std::uint32_t kDefaultShare = 95;
 
 struct ReportScope {
   std::optional<ReportPeriod> period;
-  // The planning share, a whole percent from 50 to 100 (see SizingQuestion).
+  // What was asked of the figures beside the period: the planning share, a
+  // whole percent from 50 to 100 (see SizingQuestion), and the licence
+  // prices (none: no cost is worked out).
   std::uint32_t share = kDefaultShare;
+  const PriceList* prices = nullptr;
   // A date window that holds none of the logs' days: no period.
   bool window_misses_logs = false;
   // The union of the logs' covered time, cut to the period, as the sweeps

@@ -1,5 +1,7 @@
 #include "report/headline_text.h"
 
+#include <cstdio>
+
 #include "base/platform.h"
 #include "figures/stamp_time.h"
 
@@ -135,6 +137,47 @@ std::string answer_line(const VerdictCounts* counts, std::uint32_t share) {
     line += "; " + plural(counts->spare_licences, "licence", "licences") + " spare in all";
   }
   return line + "\n";
+}
+
+std::string grouped_money(double amount) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.2f", amount);
+  const std::string_view digits(text);
+  const std::size_t sign = digits[0] == '-' ? 1 : 0;
+  const std::size_t whole = digits.find('.') - sign;
+  std::string grouped(digits.substr(0, sign));
+  for (std::size_t i = 0; i < whole; ++i) {
+    if (i > 0 && (whole - i) % 3 == 0) grouped += ',';
+    grouped += digits[sign + i];
+  }
+  return grouped + std::string(digits.substr(sign + whole));
+}
+
+std::string cost_line(const CostTotals& totals) {
+  if (totals.currencies().empty()) return "Costs: no pool has a price in the price file.\n";
+  // "100.00 EUR, 8,000.00 without a currency": the currencies with an amount.
+  const auto amounts = [&](double CurrencyTotal::*figure) {
+    std::string text;
+    for (const CurrencyTotal& total : totals.currencies()) {
+      if (total.*figure == 0) continue;
+      if (!text.empty()) text += ", ";
+      text += grouped_money(total.*figure);
+      text += total.currency.empty() ? " without a currency" : " " + total.currency;
+    }
+    return text.empty() ? std::string("0.00") : text;
+  };
+  std::uint64_t priced = 0;
+  double short_cost = 0;
+  for (const CurrencyTotal& total : totals.currencies()) {
+    priced += total.pools;
+    short_cost += total.short_per_year;
+  }
+  std::string line = "Costs: spare licences " + amounts(&CurrencyTotal::spare_per_year) + " a year";
+  if (short_cost > 0) {
+    line += "; licences short " + amounts(&CurrencyTotal::short_per_year) + " a year";
+  }
+  return line + " (" + plural(priced, "pool", "pools") + " priced, owning " +
+         amounts(&CurrencyTotal::per_year) + " a year).\n";
 }
 
 std::string verdict_cell(const std::optional<Verdict>& verdict) {

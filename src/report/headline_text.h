@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "figures/licence_prices.h"
 #include "figures/pool_verdict.h"
 #include "figures/usage_over_time.h"
 #include "report/skipped_file.h"
@@ -24,6 +25,13 @@ std::string integrity_line(const std::vector<LogUsage>& logs,
 // spare licences, 20 without a capacity; 318 licences spare in all", each
 // kind with pools named; or why there is none. With its line end.
 std::string answer_line(const VerdictCounts* counts, std::uint32_t share);
+
+// "Spare licences cost 41,250.00 EUR a year; short pools need 2,500.00 EUR
+// a year more (12 pools priced)", per currency, with its line end.
+std::string cost_line(const CostTotals& totals);
+
+// An amount with its thousands grouped and two decimals: "41,250.00".
+std::string grouped_money(double amount);
 
 // "short -2", "spare +3", "at capacity", ...: the kind, and the licences
 // short (-) or spare (+) at the share; "-" without a verdict.

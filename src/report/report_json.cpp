@@ -9,6 +9,7 @@
 #include "base/ordered_work.h"
 #include "figures/pool_verdict.h"
 #include "figures/stamp_time.h"
+#include "report/json_answer.h"
 #include "report/json_text.h"
 #include "report/json_writer.h"
 #include "report/summary.h"
@@ -90,31 +91,11 @@ void write_sizing_fields(JsonWriter& json, const std::optional<SizingFigures>& s
   json.optional_count("denials_below_capacity", sizing->denials_below_capacity);
 }
 
-// `"verdict":{...}`, or null without a report period. `spare`, `short_by`
-// and `hours_above_capacity` are there only where the capacity is a number
-// above 0 (seconds_above_capacity is set just then).
-void write_verdict(JsonWriter& json, const std::optional<Verdict>& verdict) {
-  if (!verdict) {
-    json.field("verdict", "null");
-    return;
-  }
-  json.field("verdict", "{");
-  json.string("kind", verdict_name(verdict->kind), true);
-  json.count("licences_needed", verdict->licences_needed);
-  // Only against a capacity: a report of many keys without one (each a
-  // pool of its own) stays small.
-  if (verdict->seconds_above_capacity) {
-    json.optional_count("spare", verdict->spare);
-    json.optional_count("short_by", verdict->short_by);
-    json.hours("hours_above_capacity", *verdict->seconds_above_capacity);
-  }
-  json.raw("}");
-}
-
 // The figures of a feature's or a pool's use from "peak_in_use" to the
-// verdict.
-void write_use_totals(JsonWriter& json, const TimelineFigures& figures, const Capacity& capacity,
-                      std::uint64_t denials, std::uint64_t issued, std::uint64_t queued) {
+// verdict (and cost, with prices).
+void write_use_totals(JsonWriter& json, const TimelineFigures& figures, std::uint64_t denials,
+                      std::uint64_t issued, std::uint64_t queued, const ItemAnswer& answer,
+                      const PriceList* prices) {
   json.count("peak_in_use", figures.peak_in_use);
   json.second("peak_at", figures.peak_at);
   json.number("licence_hours", figures.licence_hours());
@@ -122,12 +103,13 @@ void write_use_totals(JsonWriter& json, const TimelineFigures& figures, const Ca
   json.count("issued", issued);
   json.count("queued", queued);
   write_sizing_fields(json, figures.sizing);
-  write_verdict(json, verdict_of(figures, capacity));
+  write_item_answer(json, answer, prices);
 }
 
 // The feature's fields up to its daily figures (the opening "{" included).
 void write_feature_totals(JsonWriter& json, const FeatureUsage& feature,
-                          const TimelineFigures& figures) {
+                          const TimelineFigures& figures, const ItemAnswer& answer,
+                          const PriceList* prices) {
   json.raw("{");
   json.string("key", feature.key, true);
   json.string("name", feature.name);
@@ -139,8 +121,7 @@ void write_feature_totals(JsonWriter& json, const FeatureUsage& feature,
     json.field("utilisation", "null");
   }
   write_summary(json, feature.summary);
-  write_use_totals(json, figures, feature.capacity, feature.denials, feature.issued,
-                   feature.queued);
+  write_use_totals(json, figures, feature.denials, feature.issued, feature.queued, answer, prices);
 }
 
 // A pool's fields to its capacity (the opening "{" included).
@@ -159,9 +140,10 @@ void write_pool_heading(JsonWriter& json, std::string_view name, std::string_vie
 }
 
 // A pool's fields up to its daily figures (the opening "{" included).
-void write_pool_totals(JsonWriter& json, const LicencePool& pool, const TimelineFigures& figures) {
+void write_pool_totals(JsonWriter& json, const LicencePool& pool, const TimelineFigures& figures,
+                       const ItemAnswer& answer, const PriceList* prices) {
   write_pool_heading(json, pool.name, pool.version, pool.keys, pool.capacity);
-  write_use_totals(json, figures, pool.capacity, pool.denials, pool.issued, pool.queued);
+  write_use_totals(json, figures, pool.denials, pool.issued, pool.queued, answer, prices);
 }
 
 // The literal texts of an item and its numbers, each at most kLongestNumber.
@@ -339,17 +321,17 @@ void prefetch_ahead(const std::vector<std::unique_ptr<FeatureUsage>>& features, 
 
 // The JSON object of feature `i`, whole, after what `text` holds; its users
 // once `users_in` has passed it.
-// `verdict` gets the feature's verdict.
+// `answer` gets the feature's verdict and cost.
 void append_feature_json(JsonText& text, const std::vector<std::unique_ptr<FeatureUsage>>& features,
                          std::size_t i, const ReportScope& scope, ReadyCount& users_in,
-                         std::optional<Verdict>& verdict) {
+                         ItemAnswer& answer) {
   FeatureUsage& feature = *features[i];
   const TimelineFigures figures =
       feature.timeline.figures(UsageTimeline::Detail::kAll, sizing_question(scope, feature.capacity));
-  verdict = verdict_of(figures, feature.capacity);
+  answer = item_answer(figures, feature.capacity, feature.name, feature.version, scope.prices);
   reserve_room(text, figures);
   JsonWriter json(text);
-  write_feature_totals(json, feature, figures);
+  write_feature_totals(json, feature, figures, answer, scope.prices);
   write_days(text, figures.daily);
   write_hours(text, figures.hourly_peak);
   users_in.wait_for(i + 1);
@@ -359,10 +341,10 @@ void append_feature_json(JsonText& text, const std::vector<std::unique_ptr<Featu
 // The pool's JSON object, whole, after what `text` holds. A pool of one key
 // is that key: it names the key and its capacity, and its figures are those
 // of the key's item (written twice they would double a report of many keys).
-// `verdict` gets the pool's verdict where it has figures of its own.
+// `answer` gets the pool's verdict and cost where it has figures of its own.
 void append_pool_json(JsonText& text, const std::vector<std::unique_ptr<FeatureUsage>>& features,
                       std::span<const std::uint32_t> keys, const ReportScope& scope,
-                      std::optional<Verdict>& verdict) {
+                      ItemAnswer& answer) {
   JsonWriter json(text);
   if (keys.size() == 1) {
     FeatureUsage* const key = features[keys.front()].get();
@@ -373,9 +355,9 @@ void append_pool_json(JsonText& text, const std::vector<std::unique_ptr<FeatureU
   const LicencePool pool = licence_pool(features, keys);
   const TimelineFigures figures =
       pool.figures(UsageTimeline::Detail::kAll, sizing_question(scope, pool.capacity));
-  verdict = verdict_of(figures, pool.capacity);
+  answer = item_answer(figures, pool.capacity, pool.name, pool.version, scope.prices);
   reserve_room(text, figures);
-  write_pool_totals(json, pool, figures);
+  write_pool_totals(json, pool, figures, answer, scope.prices);
   write_days(text, figures.daily);
   write_hours(text, figures.hourly_peak);
   write_users_and_close(json, listed_users(pool.users));
@@ -461,33 +443,22 @@ std::vector<const UserUsage*> listed_users(const std::vector<UserUsage>& all) {
 }
 
 
-void write_answer_field(Output& out, const VerdictCounts* counts) {
-  if (counts == nullptr) {
-    out.write(",\"answer\":null");
-    return;
-  }
-  JsonText text;
-  JsonWriter json(text);
-  json.field("answer", "{");
-  json.count("pools", counts->total(), true);
-  for (const VerdictKind kind : kVerdictKinds) json.count(verdict_name(kind), counts->of(kind));
-  json.count("spare_licences", counts->spare_licences);
-  json.raw("}");
-  out.write(text.view());
-}
-
 void write_feature_totals_fields(Output& out, const FeatureUsage& feature,
-                                 const TimelineFigures& figures) {
+                                 const TimelineFigures& figures, const PriceList* prices) {
   JsonText text;
   JsonWriter json(text);
-  write_feature_totals(json, feature, figures);
+  write_feature_totals(json, feature, figures,
+                       item_answer(figures, feature.capacity, feature.name, feature.version, prices),
+                       prices);
   out.write(text.view());
 }
 
-void write_pool_totals_fields(Output& out, const LicencePool& pool, const TimelineFigures& figures) {
+void write_pool_totals_fields(Output& out, const LicencePool& pool, const TimelineFigures& figures,
+                              const PriceList* prices) {
   JsonText text;
   JsonWriter json(text);
-  write_pool_totals(json, pool, figures);
+  write_pool_totals(json, pool, figures,
+                    item_answer(figures, pool.capacity, pool.name, pool.version, prices), prices);
   out.write(text.view());
 }
 
@@ -512,10 +483,10 @@ void write_report_json(Output& out, std::string_view tool_version, const ReportS
   all_in.advance_to(features.size());
   ReadyCount& users_in = users_handed != nullptr ? *users_handed : all_in;
   // Each item's verdict, for the answer's counts: workers write their own items'.
-  std::vector<std::optional<Verdict>> key_verdicts(features.size());
+  std::vector<ItemAnswer> key_answers(features.size());
   write_in_groups(out, group_starts, worker_threads, [&](JsonText& text, std::size_t i) {
     prefetch_ahead(features, i, users_in);
-    append_feature_json(text, features, i, used, users_in, key_verdicts[i]);
+    append_feature_json(text, features, i, used, users_in, key_answers[i]);
   });
   // Every feature is written before the pools' figures are worked out: a
   // pool sorts its keys' intervals as a feature does, and no two threads
@@ -532,23 +503,22 @@ void write_report_json(Output& out, std::string_view tool_version, const ReportS
         for (const std::uint32_t key : keys) intervals += features[key]->timeline.interval_count();
         return intervals;
       });
-  std::vector<std::optional<Verdict>> pool_verdicts(pools.pool_count());
+  std::vector<ItemAnswer> pool_answers(pools.pool_count());
   write_in_groups(out, pool_groups, worker_threads, [&](JsonText& text, std::size_t i) {
-    append_pool_json(text, features, pools.keys_of(i), used, pool_verdicts[i]);
+    append_pool_json(text, features, pools.keys_of(i), used, pool_answers[i]);
   });
   out.write("]");
-  if (used.period) {
-    VerdictCounts counts;
-    for (std::size_t i = 0; i < pools.pool_count(); ++i) {
-      const std::span<const std::uint32_t> keys = pools.keys_of(i);
-      const std::optional<Verdict>& verdict =
-          keys.size() == 1 ? key_verdicts[keys.front()] : pool_verdicts[i];
-      if (verdict) counts.add(*verdict);
-    }
-    write_answer_field(out, &counts);
-  } else {
-    write_answer_field(out, nullptr);
+  // The answer over the pools: a pool of one key's is its key's.
+  VerdictCounts counts;
+  CostTotals costs;
+  for (std::size_t i = 0; i < pools.pool_count(); ++i) {
+    const std::span<const std::uint32_t> keys = pools.keys_of(i);
+    const ItemAnswer& answer = keys.size() == 1 ? key_answers[keys.front()] : pool_answers[i];
+    if (answer.verdict) counts.add(*answer.verdict);
+    if (answer.cost) costs.add(*answer.cost);
   }
+  write_answer_field(out, used.period ? &counts : nullptr);
+  if (used.prices != nullptr) write_costs_field(out, costs);
   out.write("}\n");
 }
 

@@ -11,6 +11,7 @@
 #include "base/output.h"
 #include "base/ready_count.h"
 #include "figures/licence_pools.h"
+#include "figures/licence_prices.h"
 #include "figures/pool_verdict.h"
 #include "figures/report_period.h"
 #include "figures/usage_over_time.h"
@@ -67,18 +68,16 @@ void write_report_heading_fields(Output& out, std::string_view tool_version,
                                  const std::vector<SkippedFile>& skipped = {},
                                  const ReportScope* scope = nullptr);
 
-// `,"answer":{...}`: how many pools got each verdict, every kind named, and
-// their spare licences; null (no report period) when `counts` is null.
-void write_answer_field(Output& out, const VerdictCounts* counts);
-
 // A feature's "{" and its fields from "key" to "queued", as the report
 // writes them; the caller adds its other fields and the closing "}".
 void write_feature_totals_fields(Output& out, const FeatureUsage& feature,
-                                 const TimelineFigures& figures);
+                                 const TimelineFigures& figures,
+                                 const PriceList* prices = nullptr);
 
 // A pool's "{" and its fields from "name" to its sizing figures, as the
 // report writes them; the caller adds the closing "}".
-void write_pool_totals_fields(Output& out, const LicencePool& pool, const TimelineFigures& figures);
+void write_pool_totals_fields(Output& out, const LicencePool& pool, const TimelineFigures& figures,
+                              const PriceList* prices = nullptr);
 
 // The users the report lists of a feature or pool: those with a figure, most licence
 // hours first, then in order of appearance.

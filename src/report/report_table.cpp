@@ -6,6 +6,7 @@
 
 #include "base/platform.h"
 #include "figures/licence_pools.h"
+#include "figures/licence_prices.h"
 #include "figures/pool_verdict.h"
 #include "figures/stamp_time.h"
 #include "report/console_cell.h"
@@ -72,13 +73,28 @@ std::string two_decimals(double value) {
 // peak, average, licence hours, hours at capacity, issued, denials, denials
 // at capacity and while licences were free, queued. The peak's time is the
 // JSON's and the page's: the console is for the answer.
-constexpr const char* kColumns = "%s %-17s %8s %6s %6s %6s %9s %7s %7s %7s %7s %7s %7s\n";
+// With prices, one column more: what the spare licences cost a year (or,
+// negative, the missing ones).
+constexpr const char* kColumns = "%s %-17s %8s %6s %6s %6s %9s %7s %7s %7s %7s %7s %7s";
+constexpr const char* kCostColumn = " %16s";
+
+// The cost cell: "12,500.00 EUR" spare a year, "-2,500.00 EUR" short, "-"
+// without a price or a capacity.
+std::string cost_cell(const std::optional<PoolCost>& cost) {
+  if (!cost || !cost->spare_per_year) return "-";
+  std::string cell;
+  if (cost->short_per_year) cell.push_back('-');
+  cell.append(grouped_money(cost->short_per_year ? *cost->short_per_year : *cost->spare_per_year));
+  if (!cost->price->currency.empty()) cell += " " + cost->price->currency;
+  return cell;
+}
 
 // One row: a pool's or a key's figures (a longer label is cut; the JSON has
 // it whole).
 void print_row(Output& out, const std::string& label, const Capacity& capacity,
                const TimelineFigures& figures, std::uint64_t issued, std::uint64_t denials,
-               std::uint64_t queued) {
+               std::uint64_t queued, const std::optional<Verdict>& verdict,
+               const std::optional<std::optional<PoolCost>>& cost) {
   std::string average = "-", needed = "-", at_capacity_hours = "-", denials_at_capacity = "-",
               denials_while_free = "-";
   if (const auto& sizing = figures.sizing) {
@@ -96,11 +112,13 @@ void print_row(Output& out, const std::string& label, const Capacity& capacity,
     }
   }
   out.print(kColumns, left_cell(label, kLabelWidth).c_str(),
-            verdict_cell(verdict_of(figures, capacity)).c_str(), capacity_text(capacity).c_str(),
+            verdict_cell(verdict).c_str(), capacity_text(capacity).c_str(),
             needed.c_str(), std::to_string(figures.peak_in_use).c_str(), average.c_str(), two_decimals(figures.licence_hours()).c_str(),
             at_capacity_hours.c_str(), std::to_string(issued).c_str(),
             std::to_string(denials).c_str(), denials_at_capacity.c_str(),
             denials_while_free.c_str(), std::to_string(queued).c_str());
+  if (cost) out.print(kCostColumn, cost_cell(*cost).c_str());
+  out.write("\n");
 }
 
 // The columns of a key's summary figures under a pool of several keys:
@@ -157,34 +175,46 @@ void print_report_table(Output& out, const std::vector<LogUsage>& logs, UsageRep
   // Every pool's figures first: the answer's line comes before the table.
   const std::vector<LicencePool> pools = licence_pools(report.features());
   std::vector<TimelineFigures> figures;
+  std::vector<std::optional<Verdict>> verdicts;
+  // With prices: each pool's cost, none when it has no price.
+  std::vector<std::optional<std::optional<PoolCost>>> costs(pools.size());
   figures.reserve(pools.size());
   VerdictCounts counts;
+  CostTotals cost_totals;
   for (const LicencePool& pool : pools) {
     figures.push_back(pool.keys.size() == 1
                           ? pool.keys.front()->timeline.figures(
                                 kTotals, sizing_question(scope, pool.keys.front()->capacity))
                           : pool.figures(kTotals, sizing_question(scope, pool.capacity)));
-    if (const std::optional<Verdict> verdict = verdict_of(figures.back(), pool.capacity)) {
-      counts.add(*verdict);
+    verdicts.push_back(verdict_of(figures.back(), pool.capacity));
+    if (verdicts.back()) counts.add(*verdicts.back());
+    if (scope.prices != nullptr) {
+      auto& cost = costs[verdicts.size() - 1];
+      cost = pool_cost(*scope.prices, pool.name, pool.version, pool.capacity, verdicts.back());
+      if (*cost) cost_totals.add(**cost);
     }
   }
   out.write(integrity_line(logs, skipped));
   out.write(coverage_line(scope, logs));
   out.write(answer_line(scope.period ? &counts : nullptr, scope.share));
+  if (scope.prices != nullptr) out.write(cost_line(cost_totals));
   out.write("\n");
   out.print(kColumns, left_cell("Pool", kLabelWidth).c_str(), "Verdict", "Capacity", "Needed",
             "Peak", "Avg", "Licence h", "Cap h", "Issued", "Denials", "At cap", "Free",
             "Queued");
+  if (scope.prices != nullptr) out.print(kCostColumn, "Spare a year");
+  out.write("\n");
   bool keys_shown = false;
   for (std::size_t i = 0; i < pools.size(); ++i) {
     const LicencePool& pool = pools[i];
     if (pool.keys.size() == 1) {
       const FeatureUsage& key = *pool.keys.front();
-      print_row(out, key.key, key.capacity, figures[i], key.issued, key.denials, key.queued);
+      print_row(out, key.key, key.capacity, figures[i], key.issued, key.denials, key.queued,
+                verdicts[i], costs[i]);
       continue;
     }
     print_row(out, pool_label(pool), pool.capacity, figures[i], pool.issued, pool.denials,
-              pool.queued);
+              pool.queued, verdicts[i], costs[i]);
     if (!verbose) continue;
     print_key_summary_header(out);
     for (const FeatureUsage* key : pool.keys) print_key_summary_row(out, *key);

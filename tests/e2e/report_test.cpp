@@ -595,6 +595,14 @@ std::string folder_of_notes(const ScratchFolder& tmp, const std::vector<std::str
   return tmp.file("logs");
 }
 
+// --prices with a price file of `text`, then a small signed log.
+std::function<Args(const ScratchFolder&)> with_prices(std::string text) {
+  return [text](const ScratchFolder& tmp) {
+    write_file(tmp.file("prices.csv"), text);
+    return Args{"--prices", tmp.file("prices.csv"), tmp.signed_log(kSmallLog, "usage.log")};
+  };
+}
+
 // The arguments `args`, then a small signed log.
 std::function<Args(const ScratchFolder&)> before_a_log(Args args) {
   return [args](const ScratchFolder& tmp) {
@@ -644,6 +652,26 @@ const BadInput kBadInputs[] = {
      "kdk-report: --share: not a whole percent from 50 to 100: 90%\n"},
     {"share_empty", before_a_log({"--share", ""}),
      "kdk-report: --share: not a whole percent from 50 to 100: \n"},
+    // Price files that do not read: the file and line named.
+    {"prices_missing", before_a_log({"--prices", "absent.csv"}),
+     "kdk-report: cannot read the price file absent.csv\n"},
+    {"prices_decimal_comma",
+     with_prices("# 2019\nfeature,version,price,currency\ncad,2.2,\"1.250,50\",EUR\n"),
+     "kdk-report: {tmp}/prices.csv line 3: not a price (a decimal number such as 1250.50): "
+     "1.250,50\n"},
+    {"prices_negative", with_prices("feature,version,price\ncad,,-5\n"),
+     "kdk-report: {tmp}/prices.csv line 2: not a price (a decimal number such as 1250.50): -5\n"},
+    {"prices_no_header", with_prices("cad,2.2,100\n"),
+     "kdk-report: {tmp}/prices.csv line 1: the header line names no 'feature' column "
+     "(feature,version,price[,currency])\n"},
+    {"prices_field_missing", with_prices("feature,version,price,currency\r\n\r\ncad,2.2,100\r\n"),
+     "kdk-report: {tmp}/prices.csv line 3: 3 fields where the header has 4\n"},
+    {"prices_twice", with_prices("feature,version,price\ncad,v2.2,100\ncad,2.2,120\n"),
+     "kdk-report: {tmp}/prices.csv line 3: cad 2.2 has a price already, on line 2\n"},
+    {"prices_quote_open", with_prices("feature,version,price\n\"cad,2.2,100\n"),
+     "kdk-report: {tmp}/prices.csv line 2: a quote is not closed where it should be\n"},
+    {"prices_empty", with_prices("# no prices yet\n"),
+     "kdk-report: {tmp}/prices.csv line 1: no header line (feature,version,price[,currency])\n"},
     // Logs that do not exist or cannot be read.
     {"log_missing", [](const ScratchFolder& tmp) { return Args{tmp.file("absent.log")}; },
      "kdk-report: no such log: {tmp}/absent.log\n"},

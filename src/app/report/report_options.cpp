@@ -63,7 +63,7 @@ CommandLine parse_report_command_line(std::span<const std::string_view> args,
                  "usage log files, or folders of them (not recursively); other files are skipped")
       ->required()
       ->type_name("");
-  std::string features, from, to, json, html, share;
+  std::string features, from, to, json, html, share, prices;
   // An option given twice: the last one counts, as in kdk-usage.
   app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   app.add_option("-f,--features", features,
@@ -81,6 +81,10 @@ CommandLine parse_report_command_line(std::span<const std::string_view> args,
                  "the planning share: a pool needs the fewest licences that carry P % of its "
                  "use (a whole percent, 50 to 100; 100: its peak); default 95")
       ->type_name("P");
+  app.add_option("--prices", prices,
+                 "a CSV file of licence prices (columns feature, version, price per licence "
+                 "and year, currency): what each pool's licences, spare and missing, cost a year")
+      ->type_name("FILE");
   app.add_option("--json", json, "write the report as JSON to FILE ('-': standard output)")
       ->type_name("FILE");
   app.add_option("--html", html, "write the report as an HTML page to FILE ('-': standard output)")
@@ -109,6 +113,7 @@ CommandLine parse_report_command_line(std::span<const std::string_view> args,
   }
   if (app.count("-f") > 0) options.features = features;
   if (app.count("--json") > 0) options.json_path = json;
+  if (app.count("--prices") > 0) options.prices_path = prices;
   if (app.count("--html") > 0) options.html_path = html;
   if (app.count("--share") > 0 && !set_share(share, options.share, err)) return CommandLine::kError;
   DateWindow& window = options.window;

@@ -26,6 +26,7 @@ struct ReportOptions {
   // The planning share: a pool needs the licences that carry this
   // percentage of its use.
   std::uint32_t share = kDefaultShare;
+  std::optional<std::string> prices_path;  // --prices
   bool quiet = false;
   bool verbose = false;
 };

@@ -16,6 +16,7 @@
 #include "app/report/feature_hint.h"
 #include "app/report/log_copies.h"
 #include "app/report/log_inputs.h"
+#include "app/report/price_file.h"
 #include "app/report/report_options.h"
 #include "app/version.h"
 #include "base/platform.h"
@@ -347,6 +348,11 @@ int run_kdk_report(std::span<const std::string_view> args, Output& out, Output& 
     case CommandLine::kRun:
       break;
   }
+  std::optional<PriceList> prices;
+  if (options.prices_path) {
+    prices = read_price_file(*options.prices_path, err);
+    if (!prices) return kReportBadInput;
+  }
   const LogInputs inputs = gather_log_inputs(options.inputs);
   if (inputs.error) {
     err.print("kdk-report: %s\n", platform::path_for_console(*inputs.error).c_str());
@@ -403,6 +409,7 @@ int run_kdk_report(std::span<const std::string_view> args, Output& out, Output& 
   ReportScope scope = report_scope(logs, window_first_day(options.window),
                                    window_last_day(options.window));
   scope.share = options.share;
+  if (prices) scope.prices = &*prices;
   for (LogUsage& log : logs) {
     if (scope.period) add_early_uses(log, scope.period->start);
     log.covered = std::vector<TimeStretch>();  // the scope holds what the writers need
