@@ -50,6 +50,9 @@ std::optional<FileIdentity> identity_of_path(const std::string& path);
 
 // Creates or empties a report file, open for writing in text mode.
 std::FILE* create_report_file(const std::string& path);
+// The same, open for writing bytes as they are: a report whose line ends
+// are part of its format (CSV's CR LF) must not have them translated.
+std::FILE* create_binary_report_file(const std::string& path);
 
 // True when `stream` is a terminal (a console window on Windows).
 bool is_terminal(std::FILE* stream);

@@ -123,6 +123,13 @@ std::FILE* create_report_file(const std::string& path) {
   return file;
 }
 
+std::FILE* create_binary_report_file(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  // A report is written in many small pieces: a large buffer makes few writes.
+  if (file != nullptr) std::setvbuf(file, nullptr, _IOFBF, 1 << 20);
+  return file;
+}
+
 bool is_terminal(std::FILE* stream) { return isatty(fileno(stream)) != 0; }
 
 std::string path_for_console(const std::string& path) { return path; }

@@ -63,7 +63,7 @@ CommandLine parse_report_command_line(std::span<const std::string_view> args,
                  "usage log files, or folders of them (not recursively); other files are skipped")
       ->required()
       ->type_name("");
-  std::string features, from, to, json, html, share, prices;
+  std::string features, from, to, json, html, csv, share, prices;
   // An option given twice: the last one counts, as in kdk-usage.
   app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   app.add_option("-f,--features", features,
@@ -89,6 +89,11 @@ CommandLine parse_report_command_line(std::span<const std::string_view> args,
       ->type_name("FILE");
   app.add_option("--html", html, "write the report as an HTML page to FILE ('-': standard output)")
       ->type_name("FILE");
+  app.add_option("--csv", csv,
+                 "write the report as CSV tables into the folder DIR (created when missing; "
+                 "docs/report-csv.md): pools, keys, days, hours, users, logs, findings, "
+                 "skipped files")
+      ->type_name("DIR");
   app.add_flag("-q,--quiet", options.quiet, "no console table, no progress");
   app.add_flag("-v,--verbose", options.verbose,
                "list each log's left-out record lines and findings under the table");
@@ -115,6 +120,14 @@ CommandLine parse_report_command_line(std::span<const std::string_view> args,
   if (app.count("--json") > 0) options.json_path = json;
   if (app.count("--prices") > 0) options.prices_path = prices;
   if (app.count("--html") > 0) options.html_path = html;
+  if (app.count("--csv") > 0) {
+    // An empty name would put the tables at the top of the file system.
+    if (csv.empty()) {
+      err.write("kdk-report: --csv: the folder's name is empty\n");
+      return CommandLine::kError;
+    }
+    options.csv_folder = csv;
+  }
   if (app.count("--share") > 0 && !set_share(share, options.share, err)) return CommandLine::kError;
   DateWindow& window = options.window;
   if (app.count("--from") > 0) {

@@ -23,6 +23,8 @@ struct ReportOptions {
   DateWindow window;
   std::optional<std::string> json_path;  // "-": standard output
   std::optional<std::string> html_path;
+  // A folder for the CSV tables, created when missing.
+  std::optional<std::string> csv_folder;
   // The planning share: a pool needs the licences that carry this
   // percentage of its use.
   std::uint32_t share = kDefaultShare;

@@ -2,12 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <cstring>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -17,6 +13,7 @@
 #include "app/report/log_copies.h"
 #include "app/report/log_inputs.h"
 #include "app/report/price_file.h"
+#include "app/report/report_files.h"
 #include "app/report/report_options.h"
 #include "app/version.h"
 #include "base/platform.h"
@@ -24,6 +21,7 @@
 #include "engine/scan.h"
 #include "engine/selection.h"
 #include "report/page_data.h"
+#include "report/report_csv.h"
 #include "report/report_json.h"
 #include "report/report_page.h"
 #include "report/report_table.h"
@@ -243,59 +241,6 @@ std::string skipped_files_named(const std::vector<SkippedFile>& skipped) {
   return text;
 }
 
-// Whether two report paths name one file: the same file when both exist,
-// else the same path once "." and ".." are worked out.
-bool same_report_file(const std::string& a, const std::string& b) {
-  if (a == "-" || b == "-") return a == b;
-  const std::optional<platform::FileIdentity> first = platform::identity_of_path(a);
-  const std::optional<platform::FileIdentity> second = platform::identity_of_path(b);
-  if (first && second) return *first == *second;
-  std::error_code error;
-  const auto full = [&error](const std::string& path) {
-    return std::filesystem::weakly_canonical(std::filesystem::absolute(path, error), error);
-  };
-  const std::filesystem::path full_a = full(a);
-  const std::filesystem::path full_b = full(b);
-  return error ? a == b : full_a == full_b;
-}
-
-// The system's reason for `error`, as the rest of a message: "permission
-// denied", "is a folder".
-std::string reason_of(int error) {
-  if (error == EISDIR) return "is a folder";
-  std::string reason = std::strerror(error);
-  if (!reason.empty()) reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
-  return reason;
-}
-
-// Writes a report file through `write` ("-": to `out`); false (message
-// printed) when it cannot be created or written.
-template <typename Write>
-bool write_report_file(const std::string& path, Output& out, Output& err, Write write) {
-  if (path == "-") {
-    write(out);
-    return true;
-  }
-  errno = 0;
-  std::FILE* file = platform::create_report_file(path);
-  if (file == nullptr) {
-    err.print("kdk-report: cannot write %s: %s\n", platform::path_for_console(path).c_str(),
-              reason_of(errno).c_str());
-    return false;
-  }
-  FileOutput to_file(file);
-  write(to_file);
-  errno = 0;
-  const bool failed = std::fflush(file) != 0 || std::ferror(file) != 0;
-  const int write_error = errno;
-  if (std::fclose(file) != 0 || failed) {
-    err.print("kdk-report: cannot write %s: %s\n", platform::path_for_console(path).c_str(),
-              reason_of(write_error != 0 ? write_error : errno).c_str());
-    return false;
-  }
-  return true;
-}
-
 // The features the logs hold, each name and version once, in log order.
 std::vector<HeldFeature> features_held(const std::vector<LogInput>& inputs,
                                        const DateWindow& window) {
@@ -358,19 +303,32 @@ int run_kdk_report(std::span<const std::string_view> args, Output& out, Output& 
     err.print("kdk-report: %s\n", platform::path_for_console(*inputs.error).c_str());
     return kReportBadInput;
   }
-  for (const std::optional<std::string>* output : {&options.json_path, &options.html_path}) {
-    if (!*output || **output == "-") continue;
-    if (const std::optional<std::string> refused = over_an_input(**output, inputs)) {
+  // Every file a report would write, with its option.
+  std::vector<std::pair<std::string_view, std::string>> report_files;
+  if (options.json_path) report_files.emplace_back("--json", *options.json_path);
+  if (options.html_path) report_files.emplace_back("--html", *options.html_path);
+  if (options.csv_folder) {
+    for (std::string& table : csv_table_paths(*options.csv_folder)) {
+      report_files.emplace_back("--csv", std::move(table));
+    }
+  }
+  for (const auto& [option, path] : report_files) {
+    if (path == "-") continue;
+    if (const std::optional<std::string> refused = over_an_input(path, inputs)) {
       err.print("kdk-report: %s\n", refused->c_str());
       return kReportBadInput;
     }
   }
-  if (options.json_path && options.html_path &&
-      same_report_file(*options.json_path, *options.html_path)) {
-    err.print("kdk-report: --json and --html both name %s; each report needs a file of its own\n",
-              *options.json_path == "-" ? "standard output"
-                                        : platform::path_for_console(*options.html_path).c_str());
-    return kReportBadInput;
+  for (std::size_t i = 0; i < report_files.size(); ++i) {
+    for (std::size_t j = i + 1; j < report_files.size(); ++j) {
+      const auto& [first_option, first] = report_files[i];
+      const auto& [second_option, second] = report_files[j];
+      if (first_option == second_option || !same_report_file(first, second)) continue;
+      err.print("kdk-report: %s and %s both name %s; each report needs a file of its own\n",
+                std::string(first_option).c_str(), std::string(second_option).c_str(),
+                first == "-" ? "standard output" : platform::path_for_console(second).c_str());
+      return kReportBadInput;
+    }
   }
   if (inputs.logs.empty()) {
     err.print("kdk-report: no usage log among the inputs (%s)\n",
@@ -386,12 +344,13 @@ int run_kdk_report(std::span<const std::string_view> args, Output& out, Output& 
   }
 
   const unsigned processors = std::thread::hardware_concurrency();
-  // The JSON of a report's only log is written on several processors while
-  // its users are handed to its features (on a hundred thousand keys that
-  // takes as long as the JSON's own work).
-  const UserHandOver hand_over = options.json_path && inputs.logs.size() == 1 && processors > 1
-                                     ? UserHandOver::kLater
-                                     : UserHandOver::kAtScanEnd;
+  // The JSON or the CSV tables of a report's only log are written on several
+  // processors while its users are handed to its features (on a hundred
+  // thousand keys that takes as long as the JSON's own work).
+  const UserHandOver hand_over =
+      (options.json_path || options.csv_folder) && inputs.logs.size() == 1 && processors > 1
+          ? UserHandOver::kLater
+          : UserHandOver::kAtScanEnd;
   std::vector<LogUsage> logs(inputs.logs.size());
   std::atomic<std::uint64_t> bytes_read{0};
   ScannedTexts texts;
@@ -448,8 +407,9 @@ int run_kdk_report(std::span<const std::string_view> args, Output& out, Output& 
   }
 
   const ReportSelection shown{options.features, options.from, options.to};
-  const unsigned json_threads = processors > 1 ? processors : 0;
-  if (options.json_path) {
+  const unsigned writer_threads = processors > 1 ? processors : 0;
+  {
+    // The users are handed over while the JSON and the tables are written.
     ReadyCount users_handed;
     std::thread handing;
     if (users_to_hand) {
@@ -457,11 +417,19 @@ int run_kdk_report(std::span<const std::string_view> args, Output& out, Output& 
         users_to_hand->hand_to(report.features(), report.user_names(), &users_handed);
       });
     }
-    const auto write = [&](Output& to) {
-      write_report_json(to, kProjectVersion, shown, logs, report, json_threads, skipped,
-                        users_to_hand ? &users_handed : nullptr, &scope);
-    };
-    const bool written = write_report_file(*options.json_path, out, err, write);
+    ReadyCount* const users_in = users_to_hand ? &users_handed : nullptr;
+    bool written = true;
+    if (options.json_path) {
+      written = write_report_file(*options.json_path, out, err, [&](Output& to) {
+        write_report_json(to, kProjectVersion, shown, logs, report, writer_threads, skipped,
+                          users_in, &scope);
+      });
+    }
+    if (written && options.csv_folder) {
+      written = write_csv_tables(*options.csv_folder, err, [&](const CsvTableOutputs& tables) {
+        write_report_csv(tables, logs, report, scope, skipped, writer_threads, users_in);
+      });
+    }
     if (handing.joinable()) handing.join();
     if (!written) return kReportBadInput;
   }
@@ -474,7 +442,7 @@ int run_kdk_report(std::span<const std::string_view> args, Output& out, Output& 
     };
     if (!write_report_file(*options.html_path, out, err, write)) return kReportBadInput;
   }
-  if (!options.json_path && !options.html_path && !options.quiet) {
+  if (!options.json_path && !options.html_path && !options.csv_folder && !options.quiet) {
     print_report_table(out, logs, report, scope, skipped, options.verbose);
   }
   if (report.features().empty() && options.features && status == kReportOk) {
