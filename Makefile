@@ -218,6 +218,10 @@ test-browser:
 	$(BUILD_DIR)/kdk-report -q --json $(BROWSER_DIR)/sizing.json --html $(BROWSER_DIR)/sizing.html \
 		$(BROWSER_DIR)/sizing-log1.log $(BROWSER_DIR)/sizing-log2.log $(BROWSER_DIR)/sizing_pools-log.log
 	$(BUILD_DIR)/kdk-report examples/usage.log > $(BROWSER_DIR)/example.console.txt
+	$(BUILD_DIR)/tools/logwriter/kdk-logwriter -o $(BROWSER_DIR)/verdicts.log \
+		tests/e2e/report_cases/verdicts/log.txt
+	$(BUILD_DIR)/kdk-report -q --prices tests/browser/prices.csv --json $(BROWSER_DIR)/verdicts-priced.json \
+		--html $(BROWSER_DIR)/verdicts-priced.html $(BROWSER_DIR)/verdicts.log
 	mkdir -p "$(CUT_SHORT_DIR)"
 	$(BUILD_DIR)/tools/logwriter/kdk-logwriter --random --seed 5 --size 1M -o "$(CUT_SHORT_DIR)/usage.log.3"
 	gzip -n -f "$(CUT_SHORT_DIR)/usage.log.3"

@@ -9,6 +9,7 @@
 
 #include "base/output.h"
 #include "figures/licence_pools.h"
+#include "figures/licence_prices.h"
 #include "figures/pool_verdict.h"
 
 namespace kdk {
@@ -17,18 +18,25 @@ namespace kdk {
 struct PoolAnswer {
   std::optional<Verdict> verdict;
   std::uint64_t peak_in_use = 0;
-  double licence_hours = 0;
   std::optional<std::int64_t> seconds_at_capacity;
   std::optional<std::uint64_t> denials_at_capacity;
   std::optional<std::uint64_t> denials_below_capacity;
+  std::optional<PoolCost> cost;  // with prices that price it
 };
-PoolAnswer pool_answer(const TimelineFigures& figures, const Capacity& capacity);
+// `prices` may be null (no cost).
+PoolAnswer pool_answer(const TimelineFigures& figures, const Capacity& capacity,
+                       std::string_view name, std::string_view version, const PriceList* prices);
 
 // Writes `,"answer":...` (as the JSON report's, null without a report
-// period) and `,"answer_table":{"columns":[...],"rows":[[...],...]}`, a row
-// per pool in `pools`' order, `answers[i]` pool i's, a value null where
-// none. `has_period`: the report has a period.
+// period) and `,"answer_table":{"pools":N,"columns":{"name":[...],...}}`:
+// per column one array of a value per pool, in `pools`' order (`answers[i]`
+// pool i's), a value null where none and [n] for n more of the value
+// before it. Columns, not rows: 130,000 pools without a capacity take a few
+// bytes in most columns. `has_period`: the report has a period. With
+// prices, `,"costs":[...]` as the JSON report's and four columns more:
+// currency, per_year, spare_per_year, short_per_year (as the JSON's cost).
 void write_page_answer(Output& out, const std::vector<LicencePool>& pools,
-                       std::span<const PoolAnswer> answers, bool has_period);
+                       std::span<const PoolAnswer> answers, bool has_period,
+                       const PriceList* prices);
 
 }  // namespace kdk

@@ -319,7 +319,8 @@ void write_report_page_data(Output& out, std::string_view tool_version,
     all.push_back(feature.get());
     needs.push_back(lossless_points(figures));
     key_weights.push_back(page_weight(figures, 1, feature->denials));
-    key_answers.push_back(pool_answer(figures, feature->capacity));
+    key_answers.push_back(
+        pool_answer(figures, feature->capacity, feature->name, feature->version, used.prices));
   }
   // The page carries whole pools: a pool of one key weighs as its key, and
   // its row in the answer is its key's.
@@ -338,7 +339,7 @@ void write_report_page_data(Output& out, std::string_view tool_version,
     const TimelineFigures figures =
         pool.figures(UsageTimeline::Detail::kTotals, sizing_question(used, pool.capacity));
     pool_weights.push_back(page_weight(figures, pool.keys.size(), pool.denials));
-    pool_answers.push_back(pool_answer(figures, pool.capacity));
+    pool_answers.push_back(pool_answer(figures, pool.capacity, pool.name, pool.version, used.prices));
   }
   key_answers = {};
   const std::vector<std::size_t> shown_pools = page_pool_places(pool_weights);
@@ -368,7 +369,7 @@ void write_report_page_data(Output& out, std::string_view tool_version,
     if (i > 0) out.write(",");
     const TimelineFigures figures = feature.timeline.figures(
         UsageTimeline::Detail::kAll, sizing_question(used, feature.capacity));
-    write_feature_totals_fields(out, feature, figures);
+    write_feature_totals_fields(out, feature, figures, used.prices);
     write_page_timeline_field(out, page_timeline(figures, shares[i]));
     write_page_users(out, feature);
     out.write("}");
@@ -392,7 +393,7 @@ void write_report_page_data(Output& out, std::string_view tool_version,
   }
   out.write("]");
   // Every pool's row of the answer.
-  write_page_answer(out, pools, pool_answers, used.period.has_value());
+  write_page_answer(out, pools, pool_answers, used.period.has_value(), used.prices);
   // The pools of several keys, for their own curve and what-if (a pool of one
   // key has its key's, in the key's section).
   out.write(",\"pool_sizing\":[");
@@ -403,7 +404,8 @@ void write_report_page_data(Output& out, std::string_view tool_version,
     if (sized++ > 0) out.write(",");
     write_pool_totals_fields(
         out, pool,
-        pool.figures(UsageTimeline::Detail::kTotals, sizing_question(used, pool.capacity)));
+        pool.figures(UsageTimeline::Detail::kTotals, sizing_question(used, pool.capacity)),
+        used.prices);
     out.write("}");
   }
   out.write("]}\n");

@@ -62,10 +62,26 @@ async function shownRows(page) {
   })));
 }
 
+// The page data's answer table: one array per column, [n] standing for n
+// more of the value before it; ROW(i) is pool i's values by column name.
 function columnsOf(report) {
-  const table = report.answer_table || { columns: [], rows: [] };
-  return (row) => Object.fromEntries(table.columns.map((column, i) => [column, table.rows[row][i]]));
+  const table = report.answer_table || { pools: 0, columns: {} };
+  const columns = Object.entries(table.columns || {}).map(([name, items]) => {
+    const values = [];
+    for (const item of items) {
+      if (Array.isArray(item)) for (let n = 0; n < item[0]; n++) values.push(values[values.length - 1]);
+      else values.push(item);
+    }
+    return [name, values];
+  });
+  return (row) => Object.fromEntries(columns.map(([name, values]) => [name, values[row]]));
 }
+
+const poolCount = (report) => (report.answer_table || { pools: 0 }).pools || 0;
+
+// Past this many pools the filter and the sorts are left to the smaller
+// pages: each rebuilds every row, minutes for 100,000.
+const SORTED_POOLS_AT_MOST = 5000;
 
 export async function checkAnswer(check, name, page, report, json) {
   const answer = (json || report).answer;
@@ -79,10 +95,11 @@ export async function checkAnswer(check, name, page, report, json) {
   const said = (totals.match(/\d[\d,]* (pools? )?(short|above capacity|at capacity|unused|without a capacity|with spare)/g) || []).length;
   check(name + ': the totals line says each of the ' + phrases.length + ' kinds with pools, and no other', missing.length === 0 && said === phrases.length,
     JSON.stringify({ totals, missing }));
-  const table = report.answer_table || { rows: [] };
   const rows = await shownRows(page);
   const row = columnsOf(report);
-  const expected = json ? jsonPools(json) : table.rows.map((_, i) => ({ name: row(i).name, version: row(i).version, kind: row(i).verdict }));
+  const expected = json
+    ? jsonPools(json)
+    : Array.from({ length: poolCount(report) }, (_, i) => ({ name: row(i).name, version: row(i).version, kind: row(i).verdict }));
   const byIndex = rows.slice().sort((a, b) => a.row - b.row);
   const wrong = [];
   if (byIndex.length !== expected.length) wrong.push(byIndex.length + ' rows for ' + expected.length + ' pools');
@@ -108,7 +125,37 @@ export async function checkAnswer(check, name, page, report, json) {
     }
   }
   check(name + ': pools grouped by verdict in order, the largest first in a group', orderFaults.length === 0, orderFaults.slice(0, 4).join(' | '));
-  await checkFilterAndSort(check, name, page, report, answer);
+  if (poolCount(report) <= SORTED_POOLS_AT_MOST) await checkFilterAndSort(check, name, page, report, answer);
+  if (json && Array.isArray(json.costs)) await checkCosts(check, name, page, report, json);
+}
+
+const money = (value, currency) =>
+  value.toLocaleString('en-US', { minimumFractionDigits: 2, maximumFractionDigits: 2 }) + (currency ? ' ' + currency : '');
+
+// With prices: the costs line says every currency's spare (and short) cost
+// of the JSON's costs, and each priced pool's row its spare or short cost.
+async function checkCosts(check, name, page, report, json) {
+  const line = await page.$eval('#answer', (box) => (box.querySelector('.answer-costs') || {}).textContent || '');
+  const said = json.costs.filter((total) => total.spare_per_year > 0).map((total) => money(total.spare_per_year, total.currency))
+    .concat(json.costs.filter((total) => total.short_per_year > 0).map((total) => money(total.short_per_year, total.currency)));
+  check(name + ': the costs line says each currency\'s spare and short cost of the JSON', said.every((text) => line.includes(text)),
+    JSON.stringify({ line, said }));
+  const byKey = new Map((json.features || []).map((feature) => [feature.key, feature]));
+  const cells = await page.evaluate(() => {
+    const headings = Array.from(document.querySelectorAll('#answer-table thead th'), (th) => th.textContent);
+    const at = headings.findIndex((text) => /a year/.test(text));
+    return Array.from(document.querySelectorAll('#answer-table tbody tr'), (row) => [Number(row.dataset.row), at < 0 ? null : row.cells[at].textContent]);
+  });
+  const wrong = [];
+  for (const [row, text] of cells) {
+    const pool = json.pools[row];
+    const cost = pool.cost !== undefined ? pool.cost : (byKey.get(pool.keys[0]) || {}).cost;
+    let expected = '\u2013';
+    if (cost && cost.short_per_year !== null) expected = 'short ' + money(cost.short_per_year, cost.currency);
+    else if (cost && cost.spare_per_year !== null) expected = money(cost.spare_per_year, cost.currency);
+    if (text !== expected) wrong.push(pool.name + ': ' + text + ' for ' + expected);
+  }
+  check(name + ': each pool\'s cost a year as the JSON has it', cells.length === json.pools.length && wrong.length === 0, wrong.join(' | '));
 }
 
 async function checkFilterAndSort(check, name, page, report, answer) {
@@ -138,7 +185,7 @@ async function checkFilterAndSort(check, name, page, report, answer) {
       if (a === null || (direction > 0 ? a > b : a < b)) faults.push(i + ': ' + a + ' then ' + b);
     }
     const heading = await page.locator('#answer-table thead th', { hasText: new RegExp('^' + title + '$') }).getAttribute('aria-sort');
-    check(name + ': the answer sorted by ' + title + ' ' + state, faults.length === 0 && heading === state && rows.length === (report.answer_table || { rows: [] }).rows.length,
+    check(name + ': the answer sorted by ' + title + ' ' + state, faults.length === 0 && heading === state && rows.length === poolCount(report),
       faults.slice(0, 3).join(' | ') + ' ' + heading);
   }
 }

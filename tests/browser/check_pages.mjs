@@ -399,6 +399,12 @@ async function checkSizing(name, page, report, json) {
   });
   check(name + ': features table fits a ' + fits.width + '-pixel window without a horizontal scroll bar', fits.table <= 0 && fits.page <= 0, JSON.stringify(fits));
   await checkAnswer(check, name, page, report, json);
+  // A table of every one of a hundred thousand pools slows every check after
+  // it (and printing fails): the page as opened again.
+  if (((report.answer_table || {}).pools || 0) > 5000) {
+    await page.reload();
+    await waitForRows(page, (report.features || []).length).catch(() => {});
+  }
   // Each pool of several keys: its what-if figures against its levels (the
   // page's data lists them in pool_sizing; the JSON among all pools).
   const pools = report.pool_sizing || [];
@@ -508,6 +514,9 @@ async function checkPage(browsers, path, screenshots) {
   await checkInert(name + ' after use', page);
   checkClean(name, seen, url);
   if (screenshots) {
+    // As a reader first sees it: the checks above sorted and filtered.
+    await page.reload();
+    await waitForRows(page, features.length).catch(() => {});
     const shots = await takeScreenshots(page, join(screenshots, name.replace(/\.html?$/i, '')), features.length <= OPEN_EVERY_SECTION_UP_TO);
     for (const shot of shots) console.log('shot  ' + shot);
   }

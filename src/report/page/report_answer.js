@@ -4,11 +4,11 @@
 // and within a group by size; sortable by column, filtered by verdict, the
 // first rows at once and the others behind one click, added in batches, so
 // a report of a hundred thousand pools opens as fast as a small one. The
-// rows are the page data's answer_table, read by column name.
+// rows are the page data's answer_table, one array per column.
 const kdkAnswer = (function () {
   'use strict';
 
-  const { DASH, byId, element, addCell, isNumber, formatCount, formatHours, formatPercent, formatCapacity, textOf, poolName, neededTitle } = kdkFormat;
+  const { DASH, byId, element, addCell, isNumber, formatCount, formatHours, formatPercent, formatCapacity, formatMoney, textOf, poolName, neededTitle } = kdkFormat;
   const FIRST_ROWS = 50;
   const ROW_BATCH = 1000;
   const KINDS = ['short', 'above_capacity', 'at_capacity', 'unused', 'no_capacity', 'spare'];
@@ -46,19 +46,49 @@ const kdkAnswer = (function () {
     return 'Of ' + formatCount(answer.pools) + (answer.pools === 1 ? ' licence pool: ' : ' licence pools: ') + parts.join(', ') + '.';
   }
 
+  // With prices: "Spare licences cost 2,501.00 EUR a year; licences short
+  // 300.00 USD (6 pools priced)", each currency with an amount.
+  function costText(costs) {
+    const amounts = (figure) => costs.filter((total) => isNumber(total[figure]) && total[figure] > 0)
+      .map((total) => formatMoney(total[figure], total.currency)).join(', ') || formatMoney(0);
+    const priced = costs.reduce((sum, total) => sum + (isNumber(total.pools) ? total.pools : 0), 0);
+    if (!priced) return 'No pool has a price in the price file.';
+    let text = 'Spare licences cost ' + amounts('spare_per_year') + ' a year';
+    if (costs.some((total) => isNumber(total.short_per_year) && total.short_per_year > 0)) {
+      text += '; the licences short would cost ' + amounts('short_per_year') + ' a year';
+    }
+    return text + ' (' + formatCount(priced) + (priced === 1 ? ' pool' : ' pools') + ' priced).';
+  }
+
   // --- Rows -----------------------------------------------------------------------
 
-  // answer_table's rows as objects named by its columns.
+  // A column's values, its repeats ([n]: n more of the value before) spelt out.
+  function columnValues(items, count) {
+    const values = [];
+    for (const item of Array.isArray(items) ? items : []) {
+      if (Array.isArray(item)) {
+        const last = values.length ? values[values.length - 1] : null;
+        for (let n = item[0]; n > 0 && values.length < count; n--) values.push(last);
+      } else if (values.length < count) {
+        values.push(item);
+      }
+    }
+    return values;
+  }
+
+  // answer_table's pools as objects named by its columns (one array per
+  // column, a value per pool).
   function readRows(table) {
-    const columns = table && Array.isArray(table.columns) ? table.columns : [];
-    const rows = table && Array.isArray(table.rows) ? table.rows : [];
-    return rows.map((values, index) => {
-      const row = { index };
-      columns.forEach((column, i) => {
-        row[column] = Array.isArray(values) ? values[i] : undefined;
+    const count = table && isNumber(table.pools) ? table.pools : 0;
+    const columns = table && table.columns && typeof table.columns === 'object' ? table.columns : {};
+    const rows = [];
+    for (let index = 0; index < count; index++) rows.push({ index });
+    for (const [name, items] of Object.entries(columns)) {
+      columnValues(items, count).forEach((value, index) => {
+        rows[index][name] = value;
       });
-      return row;
-    });
+    }
+    return rows;
   }
 
   function capacityNumber(value) {
@@ -143,6 +173,17 @@ const kdkAnswer = (function () {
     else cell.textContent = DASH;
   }
 
+  // Spare licences' cost a year, or the missing ones' as "short ...".
+  function costValue(row) {
+    if (isNumber(row.short_per_year)) return -row.short_per_year;
+    return isNumber(row.spare_per_year) ? row.spare_per_year : null;
+  }
+
+  function fillCost(cell, row) {
+    if (isNumber(row.short_per_year)) cell.appendChild(element('span', 'bad', 'short ' + formatMoney(row.short_per_year, row.currency)));
+    else cell.textContent = formatMoney(row.spare_per_year, row.currency);
+  }
+
   function fillBar(cell, row) {
     const share = neededShare(row);
     if (share === null) {
@@ -159,7 +200,8 @@ const kdkAnswer = (function () {
 
   // Columns: title, the value it sorts by, how a cell shows it; text
   // columns sort A to Z first, the others largest first.
-  function answerColumns(share) {
+  function answerColumns(share, withCost) {
+    const cost = withCost ? [{ title: 'Spare (or short) a year', key: 'cost', value: costValue, fill: fillCost }] : [];
     return [
       { title: 'Pool', key: 'pool', text: true, value: (row) => poolName(row.name, row.version), fill: fillPool, className: 'log-text' },
       { title: 'Verdict', key: 'verdict', left: true, value: (row) => -kindPlace(row), fill: fillVerdict, className: 'verdict-cell' },
@@ -174,6 +216,7 @@ const kdkAnswer = (function () {
         value: (row) => number(row.denials_at_capacity),
         show: (row) => formatCount(row.denials_at_capacity) + ' / ' + formatCount(row.denials_below_capacity),
       },
+      ...cost,
       { title: 'Needed against capacity', key: 'bar', left: true, value: neededShare, fill: fillBar, className: 'bar-cell' },
     ];
   }
@@ -200,9 +243,11 @@ const kdkAnswer = (function () {
       return;
     }
     box.appendChild(element('p', 'answer-totals', totalsText(report.answer)));
+    const priced = Array.isArray(report.costs);
+    if (priced) box.appendChild(element('p', 'answer-costs', costText(report.costs)));
     const rows = readRows(report.answer_table);
     if (!rows.length) return;
-    const columns = answerColumns(share);
+    const columns = answerColumns(share, priced);
     const controls = element('p', 'answer-controls screen-only');
     const filterLabel = element('label', '', 'Show ');
     const filter = element('select');
@@ -290,5 +335,5 @@ const kdkAnswer = (function () {
     fill();
   }
 
-  return { render, totalsText, freeDenialsText, KIND_TITLES };
+  return { render, totalsText, costText, freeDenialsText, KIND_TITLES };
 })();

@@ -32,6 +32,7 @@ const kdkFormat = (function () {
   const wholeNumber = new Intl.NumberFormat('en-US', { maximumFractionDigits: 0 });
   const oneDecimal = new Intl.NumberFormat('en-US', { minimumFractionDigits: 1, maximumFractionDigits: 1 });
   const upToOneDecimal = new Intl.NumberFormat('en-US', { maximumFractionDigits: 1 });
+  const money = new Intl.NumberFormat('en-US', { minimumFractionDigits: 2, maximumFractionDigits: 2 });
 
   function isNumber(value) {
     return typeof value === 'number' && Number.isFinite(value);
@@ -50,6 +51,13 @@ const kdkFormat = (function () {
   }
 
   // The usage summary's shares, to two decimals as kdk-usage prints them.
+  // An amount of money, grouped, to the cent, with its currency where known:
+  // "41,250.00 EUR".
+  function formatMoney(value, currency) {
+    if (!isNumber(value)) return DASH;
+    return money.format(value) + (typeof currency === 'string' && currency !== '' ? ' ' + currency : '');
+  }
+
   function formatSummaryPercent(value) {
     return isNumber(value) ? value.toFixed(2) + ' %' : DASH;
   }
@@ -140,6 +148,7 @@ const kdkFormat = (function () {
     formatCount,
     formatHours,
     formatTwoDecimals,
+    formatMoney,
     formatSummaryPercent,
     formatPercent,
     formatCapacity,
