@@ -45,6 +45,7 @@
 
 #include "process.h"
 #include "report_rows.h"
+#include "report_tools.h"
 
 namespace kdk::e2e {
 namespace {
@@ -52,55 +53,7 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-// Every run goes through timeout(1): a run that hangs fails with status 124
-// instead of stopping the whole suite.
-const std::vector<std::string> kTimeLimit = {"/usr/bin/timeout", "30"};
-constexpr int kTimedOut = 124;
-
-// A fresh folder per test; kept after a failure so that it can be looked at.
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    char name[] = "/tmp/kdk-report-test-XXXXXX";
-    if (::mkdtemp(name) != nullptr) path_ = name;
-  }
-  ~ScratchFolder() {
-    if (!path_.empty() && !testing::Test::HasFailure()) {
-      std::system(("rm -rf '" + path_ + "'").c_str());
-    }
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-  const std::string& path() const { return path_; }
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
-
-  // A signed log written by the log writer from a description.
-  std::string signed_log(const std::string& description, const std::string& name) const {
-    const ProcessResult made =
-        run_process({KDK_LOGWRITER_BIN, "-o", file(name), "-"}, {}, description);
-    EXPECT_EQ(made.status, 0) << made.err;
-    return file(name);
-  }
-
- private:
-  std::string path_;
-};
-
-// Runs `program` with `args`, LC_ALL=C unless `env` names a locale.
-ProcessResult run_tool(const std::string& program, const std::vector<std::string>& args,
-                       const std::vector<std::string>& env = {}) {
-  std::vector<std::string> argv = kTimeLimit;
-  argv.push_back(program);
-  argv.insert(argv.end(), args.begin(), args.end());
-  std::vector<std::string> full_env = {"PATH=/usr/bin:/bin"};
-  const bool locale_given = std::any_of(env.begin(), env.end(), [](const std::string& entry) {
-    return entry.rfind("LC_", 0) == 0 || entry.rfind("LANG=", 0) == 0;
-  });
-  if (!locale_given) full_env.push_back("LC_ALL=C");
-  full_env.insert(full_env.end(), env.begin(), env.end());
-  return run_process(argv, full_env, "");
-}
+constexpr int kTimedOut = 124;  // timeout(1)'s status for a run that hung
 
 // Writes a case's logs from their descriptions (log.txt as usage.log,
 // logN.txt as usageN.log) and runs its setup lines in the folder.
@@ -696,6 +649,25 @@ const BadInput kBadInputs[] = {
        return Args{"--json", log, log};
      },
      "kdk-report: {tmp}/usage.log" + kOverALog},
+    // A CSV table is never written over an input, nor the JSON over a table.
+    {"csv_table_onto_the_log",
+     [](const ScratchFolder& tmp) {
+       return Args{"--csv", tmp.path(), tmp.signed_log(kSmallLog, "keys.csv")};
+     },
+     "kdk-report: {tmp}/keys.csv" + kOverALog},
+    {"json_onto_a_csv_table",
+     [](const ScratchFolder& tmp) {
+       return before_a_log({"--json", tmp.file("t/days.csv"), "--csv", tmp.file("t/")})(tmp);
+     },
+     "kdk-report: --json and --csv both name {tmp}/t/days.csv" + kSameFile},
+    {"csv_folder_is_a_file",
+     [](const ScratchFolder& tmp) {
+       write_file(tmp.file("tables"), "not a folder");
+       return before_a_log({"--csv", tmp.file("tables")})(tmp);
+     },
+     "kdk-report: cannot write {tmp}/tables: not a folder\n"},
+    {"csv_folder_empty", before_a_log({"--csv", ""}),
+     "kdk-report: --csv: the folder's name is empty\n"},
     {"json_onto_the_log_spelled_otherwise",
      [](const ScratchFolder& tmp) {
        return before_a_log({"--json", tmp.file("./usage.log")})(tmp);

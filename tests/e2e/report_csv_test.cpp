@@ -1,0 +1,177 @@
+// kdk-report's CSV tables end to end: the tables of a log worked out by
+// hand, every table read by strict CSV readers and held against the JSON
+// report of the same log, and the folder's other files left alone.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "process.h"
+#include "report_tools.h"
+
+namespace kdk::e2e {
+namespace {
+
+// One server run, 08:00 to 01:00 the next day (17 hours covered, a period of
+// two days). A use is its return record, held `duration` seconds up to its
+// stamp.
+const std::string kLog =
+    "startup session=1 version=2 date=\"Mon Mar  4 08:00:00 2019\"\n"
+    // cad 2.0, a pool of two keys: capacity 2 (alice 09:30-11:30, bob
+    // 10:00-10:30, carol denied at 10:15 with 4 in use) and none (dave, two
+    // licences 10:00-11:00). In use: 1, 4 from 10:00, 3 from 10:30, 1 from
+    // 11:00: 4.5 licence hours; the 95 % share needs 4 (3 carry 4.0 of 4.5),
+    // 2 short; 1.0 hour at and above capacity.
+    "record feature=cad version=2.0 capacity=2 user=bob status=2 duration=1800 tokens=1 "
+    "date=\"Mon Mar  4 10:30:00 2019\"\n"
+    "record feature=cad version=2.0 capacity=2 user=carol status=1 "
+    "date=\"Mon Mar  4 10:15:00 2019\"\n"
+    "record feature=cad version=2.0 user=dave status=2 duration=3600 tokens=2 "
+    "date=\"Mon Mar  4 11:00:00 2019\"\n"
+    "record feature=cad version=2.0 capacity=2 user=alice status=2 duration=7200 tokens=1 "
+    "date=\"Mon Mar  4 11:30:00 2019\"\n"
+    // A name with a comma and a user that a spreadsheet would read as a
+    // formula, over midnight: an hour on each day.
+    "record feature=mesh,gen version=1.0 user==SUM(A1) status=2 duration=5400 tokens=1 "
+    "date=\"Tue Mar  5 00:30:00 2019\"\n"
+    // Non-ASCII, bytes that are no UTF-8 and quotes: ten minutes.
+    "record feature=caf\\xC3\\xA9 version=\\xC3\\x28 user=\\x22q\\x22,x\\xE2\\x82y\\x80\\x80 "
+    "status=2 duration=600 tokens=1 date=\"Mon Mar  4 09:10:00 2019\"\n"
+    "shutdown date=\"Tue Mar  5 01:00:00 2019\"\n";
+
+const std::string kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+
+// `lines` joined, each ended by CR LF.
+std::string csv_lines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+TEST(CsvTables, TablesOfALogWorkedByHand) {
+  ScratchFolder tmp;
+  const std::string log = tmp.signed_log(kLog, "usage.log");
+  // The folder and its parents are made.
+  const std::string tables = tmp.file("reports/march");
+  const ProcessResult run = run_tool(KDK_REPORT_BIN, {"--csv", tables, log});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "") << "the console report with --csv alone";
+  const std::string cafe = "caf\xC3\xA9," + kReplacement + "(";
+  EXPECT_EQ(read_file(tables + "/pools.csv"),
+            csv_lines({"name,version,keys,capacity,verdict,licences_needed,spare,short_by,"
+                       "peak_in_use,peak_at,licence_hours,average_in_use,hours_in_use,"
+                       "hours_at_capacity,hours_above_capacity,denials,denials_at_capacity,"
+                       "denials_below_capacity,issued,queued,p90,p95,p99",
+                       "cad,2.0,2,2,short,4,,2,4,2019-03-04T10:00:00,4.5,0.2647058823529412,2.0,"
+                       "1.0,1.0,1,1,0,0,0,4,4,4",
+                       "\"mesh,gen\",1.0,1,,no_capacity,1,,,1,2019-03-04T23:00:00,1.5,"
+                       "0.08823529411764706,1.5,,,0,,,0,0,1,1,1",
+                       cafe + ",1,,no_capacity,1,,,1,2019-03-04T09:00:00,0.16666666666666666,"
+                              "0.00980392156862745,0.16666666666666666,,,0,,,0,0,1,1,1"}));
+  EXPECT_EQ(read_file(tables + "/days.csv"),
+            csv_lines({"name,version,date,peak_in_use,licence_hours,denials,issued,queued",
+                       "cad,2.0,2019-03-04,4,4.5,1,0,0", "\"mesh,gen\",1.0,2019-03-04,1,1.0,0,0,0",
+                       "\"mesh,gen\",1.0,2019-03-05,1,0.5,0,0,0",
+                       cafe + ",2019-03-04,1,0.16666666666666666,0,0,0"}));
+  EXPECT_EQ(read_file(tables + "/hours.csv"),
+            csv_lines({"name,version,hour,peak_in_use", "cad,2.0,2019-03-04T09,1",
+                       "cad,2.0,2019-03-04T10,4", "cad,2.0,2019-03-04T11,1",
+                       "\"mesh,gen\",1.0,2019-03-04T23,1", "\"mesh,gen\",1.0,2019-03-05T00,1",
+                       cafe + ",2019-03-04T09,1"}));
+  // Users by licence hours (alice and dave tie: first come first); the
+  // formula's text kept; \xE2\x82 one U+FFFD, \x80\x80 two.
+  EXPECT_EQ(read_file(tables + "/users.csv"),
+            csv_lines({"name,version,user,licence_hours,denials,issued", "cad,2.0,alice,2.0,0,0",
+                       "cad,2.0,dave,2.0,0,0", "cad,2.0,bob,0.5,0,0", "cad,2.0,carol,0.0,1,0",
+                       "\"mesh,gen\",1.0,=SUM(A1),1.5,0,0",
+                       cafe + ",\"\"\"q\"\",x" + kReplacement + "y" + kReplacement + kReplacement +
+                           "\",0.16666666666666666,0,0"}));
+  EXPECT_EQ(read_file(tables + "/logs.csv"),
+            csv_lines({"path,size,first_stamp,last_stamp,records,findings,complete,"
+                       "incomplete_last_line,covered_hours,runs_missing,"
+                       "left_out_failed_verification,left_out_encoded_layout,"
+                       "left_out_not_selected",
+                       log + "," + std::to_string(read_file(log).size()) +
+                           ",2019-03-04T09:10:00,2019-03-05T00:30:00,6,0,true,false,17.0,0,0,0,0"}));
+}
+
+// Reads every table strictly (UTF-8, RFC 4180, every row as wide as its
+// header) and holds it against the JSON report: the pools and keys, each
+// pool's licence hours day by day and its users.
+constexpr const char* kCheckTables = R"(
+import csv, json, math, sys
+folder, report = sys.argv[1], json.load(open(sys.argv[2], encoding="utf-8"))
+tables = {}
+for name in ("pools", "keys", "days", "hours", "users", "logs", "findings", "skipped"):
+    with open(f"{folder}/{name}.csv", newline="", encoding="utf-8", errors="strict") as f:
+        rows = list(csv.reader(f, strict=True))
+    assert all(len(row) == len(rows[0]) for row in rows), name
+    tables[name] = [dict(zip(rows[0], row)) for row in rows[1:]]
+features = {f["key"]: f for f in report["features"]}
+def figures_of(pool):  # a pool of one key: its key's
+    return features[pool["keys"][0]] if len(pool["keys"]) == 1 else pool
+pools = [(p["name"], p["version"]) for p in report["pools"]]
+assert [(r["name"], r["version"]) for r in tables["pools"]] == pools, "pools"
+assert sorted(r["key"] for r in tables["keys"]) == sorted(features), "keys"
+for pool in report["pools"]:
+    place = (pool["name"], pool["version"])
+    hours = sum(float(r["licence_hours"]) for r in tables["days"] if (r["name"], r["version"]) == place)
+    assert math.isclose(hours, figures_of(pool)["licence_hours"], rel_tol=1e-12), place
+    users = [r["user"] for r in tables["users"] if (r["name"], r["version"]) == place]
+    assert users == [u["user"] for u in figures_of(pool)["users"]], place
+assert [r["path"] for r in tables["logs"]] == [l["path"] for l in report["logs"]], "logs"
+assert len(tables["findings"]) == sum(len(l["findings"]) for l in report["logs"]), "findings"
+assert [r["path"] for r in tables["skipped"]] == [s["path"] for s in report["skipped"]], "skipped"
+)";
+
+TEST(CsvTables, EveryTableReadsStrictlyAndAgreesWithTheJson) {
+  ScratchFolder tmp;
+  // The log above, one with a tampered line (a finding) and a file that is
+  // no log (skipped), read as a folder.
+  tmp.signed_log(kLog, "usage.log");
+  const std::string tampered = tmp.signed_log(
+      "startup session=7 version=2\nrecord feature=cad version=2.0 user=erin status=2 "
+      "duration=900\nrecord user=frank status=1\nshutdown\n",
+      "other.log");
+  std::string text = read_file(tampered);
+  text.replace(text.find("erin"), 4, "eve!");
+  write_file(tampered, text);
+  write_file(tmp.file("notes.txt"), "no log\n");
+  const std::string tables = tmp.file("tables");
+  const ProcessResult run = run_tool(
+      KDK_REPORT_BIN, {"--csv", tables, "--json", tmp.file("report.json"), tmp.path()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const ProcessResult checked = run_process(
+      {"/usr/bin/env", "python3", "-c", kCheckTables, tables, tmp.file("report.json")},
+      {"PATH=" + std::string(std::getenv("PATH") != nullptr ? std::getenv("PATH") : "/usr/bin:/bin")},
+      "");
+  EXPECT_EQ(checked.status, 0) << checked.err;
+  EXPECT_NE(read_file(tables + "/findings.csv").find("other.log,"), std::string::npos);
+  if (run_process({"/bin/sh", "-c", "command -v mlr"}, {"PATH=/usr/bin:/bin"}, "").status != 0) {
+    GTEST_SKIP() << "Miller (mlr) is not installed";
+  }
+  for (const char* table : {"pools", "keys", "days", "hours", "users", "logs", "findings",
+                            "skipped"}) {
+    const ProcessResult read = run_process(
+        {"/usr/bin/env", "mlr", "--icsv", "--ojson", "cat", tables + "/" + table + ".csv"},
+        {"PATH=/usr/bin:/bin"}, "");
+    EXPECT_EQ(read.status, 0) << table << ": " << read.err;
+  }
+}
+
+TEST(CsvTables, WritesOverItsOwnTablesAndNothingElse) {
+  ScratchFolder tmp;
+  const std::string log = tmp.signed_log(kLog, "usage.log");
+  const std::string tables = tmp.file("tables");
+  ASSERT_EQ(run_tool(KDK_REPORT_BIN, {"--csv", tables, log}).status, 0);
+  const std::string hours = read_file(tables + "/hours.csv");
+  write_file(tables + "/hours.csv", hours + hours + "last month's rows\r\n");
+  write_file(tables + "/notes.txt", "kept");
+  EXPECT_EQ(run_tool(KDK_REPORT_BIN, {"--csv", tables, log}).status, 0);
+  EXPECT_EQ(read_file(tables + "/hours.csv"), hours);
+  EXPECT_EQ(read_file(tables + "/notes.txt"), "kept");
+}
+
+}  // namespace
+}  // namespace kdk::e2e
