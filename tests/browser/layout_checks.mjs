@@ -91,6 +91,11 @@ export async function checkPrint(check, name, page) {
   await page.waitForTimeout(300);
   const emulated = await page.evaluate(() => window.__kdkPrintState());
   check(name + ' in print media: every open section built, every chart drawn to the paper\'s width', !faults(emulated), JSON.stringify(emulated).slice(0, 400));
+  // Paper cuts off what is wider than it: every table fits 720 pixels.
+  const wider = await page.evaluate(() => Array.from(document.querySelectorAll('table'))
+    .filter((table) => table.getBoundingClientRect().width > 0 && table.getBoundingClientRect().right > 721)
+    .map((table) => (table.id || table.className) + ' ' + Math.round(table.getBoundingClientRect().width)));
+  check(name + ' in print media: every table fits the paper\'s width', wider.length === 0, wider.join(', '));
   await page.emulateMedia({ media: 'screen' });
   await atWidth(page, 1280);
   for (const format of ['A4', 'Letter']) {
