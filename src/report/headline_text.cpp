@@ -11,8 +11,19 @@ namespace {
 // How many logs or files a clause of the line names before it counts the rest.
 constexpr std::size_t kNamed = 3;
 
-std::string plural(std::size_t count, const char* one, const char* many) {
-  return std::to_string(count) + " " + (count == 1 ? one : many);
+// "12,345": thousands grouped, as the coverage line's hours.
+std::string grouped_count(std::uint64_t count) {
+  const std::string digits = std::to_string(count);
+  std::string grouped;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
+    grouped += digits[i];
+  }
+  return grouped;
+}
+
+std::string plural(std::uint64_t count, const char* one, const char* many) {
+  return grouped_count(count) + " " + (count == 1 ? one : many);
 }
 
 // "(a, b, c and 2 more)" of the names given.
@@ -121,7 +132,7 @@ std::string answer_line(const VerdictCounts* counts, std::uint32_t share) {
     if (count == 0) continue;
     if (!first) line += ", ";
     first = false;
-    line += std::to_string(count) + " ";
+    line += grouped_count(count) + " ";
     switch (kind) {
       case VerdictKind::kNoCapacity:
         line += "without a capacity";
