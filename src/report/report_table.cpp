@@ -162,7 +162,8 @@ void print_skipped(Output& out, const std::vector<SkippedFile>& skipped, bool ev
     ++listed;
   }
   if (listed < skipped.size()) {
-    out.print("(%zu more files skipped; -v lists every file)\n", skipped.size() - listed);
+    out.print("(%s more files skipped; -v lists every file)\n",
+              std::to_string(skipped.size() - listed).c_str());
   }
 }
 

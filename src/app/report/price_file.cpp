@@ -115,7 +115,8 @@ std::optional<PriceList> read_price_file(const std::string& path, Output& err) {
   }
   if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
   const auto fail = [&](std::size_t line, const std::string& why) {
-    err.print("kdk-report: %s line %zu: %s\n", shown.c_str(), line, why.c_str());
+    err.print("kdk-report: %s line %s: %s\n", shown.c_str(), std::to_string(line).c_str(),
+              why.c_str());
     return std::nullopt;
   };
   enum Column { kFeature, kVersion, kPrice, kCurrency, kColumns };
