@@ -15,6 +15,7 @@
 namespace kdk {
 
 class PriceList;
+class UserGroups;
 
 // Seconds [start, end) of whole days. Each end is the date window's where
 // one was given and the logs reach it; else the first (last) day the logs
@@ -58,10 +59,12 @@ inline constexpr std::uint32_t kDefaultShare = 95;
 struct ReportScope {
   std::optional<ReportPeriod> period;
   // What was asked of the figures beside the period: the planning share, a
-  // whole percent from 50 to 100 (see SizingQuestion), and the licence
-  // prices (none: no cost is worked out).
+  // whole percent from 50 to 100 (see SizingQuestion), the licence prices
+  // (none: no cost is worked out) and the users' groups.
   std::uint32_t share = kDefaultShare;
   const PriceList* prices = nullptr;
+  // Users' groups (none: no use per group is worked out).
+  const UserGroups* groups = nullptr;
   // A date window that holds none of the logs' days: no period.
   bool window_misses_logs = false;
   // The union of the logs' covered time, cut to the period, as the sweeps

@@ -9,6 +9,7 @@
 #include "base/ordered_work.h"
 #include "figures/pool_verdict.h"
 #include "figures/stamp_time.h"
+#include "figures/user_groups.h"
 #include "report/json_answer.h"
 #include "report/json_text.h"
 #include "report/json_writer.h"
@@ -279,8 +280,12 @@ void write_hours(JsonText& text, const std::vector<HourlyPeak>& hours) {
   text.write(hours.empty() ? "]" : "]}]");
 }
 
-// The "users" array of a feature or pool, its closing "}" after.
-void write_users_and_close(JsonWriter& json, const std::vector<const UserUsage*>& users) {
+// The "users" array of a feature or pool and, with groups, its "groups"
+// (the chargeback: each group's licence hours, their share of the users',
+// and with a price that share of what the item's licences cost a year),
+// its closing "}" after.
+void write_users_and_close(JsonWriter& json, const std::vector<const UserUsage*>& users,
+                           const ReportScope& scope, const ItemAnswer& answer) {
   json.field("users", "[");
   for (std::size_t i = 0; i < users.size(); ++i) {
     json.raw(i == 0 ? "{" : ",{");
@@ -290,7 +295,42 @@ void write_users_and_close(JsonWriter& json, const std::vector<const UserUsage*>
     json.count("issued", users[i]->issued);
     json.raw("}");
   }
-  json.raw("]}");
+  json.raw("]");
+  if (scope.groups != nullptr) {
+    const std::vector<GroupUse> groups = group_use(users, *scope.groups);
+    WeightSeconds all;
+    for (const GroupUse& group : groups) all += group.licence_weight_seconds;
+    // What the item's licences cost a year, where priced (a plain double: GCC
+    // 12 takes an optional's value here for uninitialised).
+    const bool priced = answer.cost && answer.cost->per_year;
+    const double per_year = priced ? *answer.cost->per_year : 0;
+    json.field("groups", "[");
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+      json.raw(i == 0 ? "{" : ",{");
+      json.string("group", groups[i].group, true);
+      const double hours = groups[i].licence_weight_seconds.hours();
+      json.number("licence_hours", hours);
+      const bool any_hours = all != WeightSeconds{};
+      const double share = any_hours ? hours / all.hours() : 0;
+      if (any_hours) {
+        json.number("share", share);
+      } else {
+        json.field("share", "null");
+      }
+      json.count("denials", groups[i].denials);
+      json.count("issued", groups[i].issued);
+      if (scope.prices != nullptr) {
+        if (priced && any_hours) {
+          json.number("cost_per_year", per_year * share);
+        } else {
+          json.field("cost_per_year", "null");
+        }
+      }
+      json.raw("}");
+    }
+    json.raw("]");
+  }
+  json.raw("}");
 }
 
 // Room for the whole object at once: a text that outgrows its room doubles.
@@ -335,7 +375,7 @@ void append_feature_json(JsonText& text, const std::vector<std::unique_ptr<Featu
   write_days(text, figures.daily);
   write_hours(text, figures.hourly_peak);
   users_in.wait_for(i + 1);
-  write_users_and_close(json, listed_users(feature.users));
+  write_users_and_close(json, listed_users(feature.users), scope, answer);
 }
 
 // The pool's JSON object, whole, after what `text` holds. A pool of one key
@@ -360,7 +400,7 @@ void append_pool_json(JsonText& text, const std::vector<std::unique_ptr<FeatureU
   write_pool_totals(json, pool, figures, answer, scope.prices);
   write_days(text, figures.daily);
   write_hours(text, figures.hourly_peak);
-  write_users_and_close(json, listed_users(pool.users));
+  write_users_and_close(json, listed_users(pool.users), scope, answer);
 }
 
 // A few groups of features worked out ahead of the one being written: their

@@ -556,6 +556,14 @@ std::function<Args(const ScratchFolder&)> with_prices(std::string text) {
   };
 }
 
+// --groups with a groups file of `text`, then a small signed log.
+std::function<Args(const ScratchFolder&)> with_groups(std::string text) {
+  return [text](const ScratchFolder& tmp) {
+    write_file(tmp.file("groups.csv"), text);
+    return Args{"--groups", tmp.file("groups.csv"), tmp.signed_log(kSmallLog, "usage.log")};
+  };
+}
+
 // The arguments `args`, then a small signed log.
 std::function<Args(const ScratchFolder&)> before_a_log(Args args) {
   return [args](const ScratchFolder& tmp) {
@@ -625,6 +633,16 @@ const BadInput kBadInputs[] = {
      "kdk-report: {tmp}/prices.csv line 2: a quote is not closed where it should be\n"},
     {"prices_empty", with_prices("# no prices yet\n"),
      "kdk-report: {tmp}/prices.csv line 1: no header line (feature,version,price[,currency])\n"},
+    // Groups files: each user in one group.
+    {"groups_user_twice", with_groups("user,group\nalice,CAD\n\nALICE,Sim\nalice,Sim\n"),
+     "kdk-report: {tmp}/groups.csv line 5: alice is in a group already, on line 2\n"},
+    {"groups_no_group_column", with_groups("user,department\nalice,CAD\n"),
+     "kdk-report: {tmp}/groups.csv line 1: the header line names no 'group' column "
+     "(user,group)\n"},
+    {"groups_the_group_of_none", with_groups("user,group\nalice,(none)\n"),
+     "kdk-report: {tmp}/groups.csv line 2: (none) is the group of users in none\n"},
+    {"groups_empty_group", with_groups("user,group\nalice,\n"),
+     "kdk-report: {tmp}/groups.csv line 2: no group for alice\n"},
     // Logs that do not exist or cannot be read.
     {"log_missing", [](const ScratchFolder& tmp) { return Args{tmp.file("absent.log")}; },
      "kdk-report: no such log: {tmp}/absent.log\n"},

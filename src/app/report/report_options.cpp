@@ -63,7 +63,7 @@ CommandLine parse_report_command_line(std::span<const std::string_view> args,
                  "usage log files, or folders of them (not recursively); other files are skipped")
       ->required()
       ->type_name("");
-  std::string features, from, to, json, html, csv, share, prices;
+  std::string features, from, to, json, html, csv, share, prices, groups;
   // An option given twice: the last one counts, as in kdk-usage.
   app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   app.add_option("-f,--features", features,
@@ -84,6 +84,10 @@ CommandLine parse_report_command_line(std::span<const std::string_view> args,
   app.add_option("--prices", prices,
                  "a CSV file of licence prices (columns feature, version, price per licence "
                  "and year, currency): what each pool's licences, spare and missing, cost a year")
+      ->type_name("FILE");
+  app.add_option("--groups", groups,
+                 "a CSV file of users' groups (columns user, group: a department, project or "
+                 "cost centre): each pool's use per group")
       ->type_name("FILE");
   app.add_option("--json", json, "write the report as JSON to FILE ('-': standard output)")
       ->type_name("FILE");
@@ -119,6 +123,7 @@ CommandLine parse_report_command_line(std::span<const std::string_view> args,
   if (app.count("-f") > 0) options.features = features;
   if (app.count("--json") > 0) options.json_path = json;
   if (app.count("--prices") > 0) options.prices_path = prices;
+  if (app.count("--groups") > 0) options.groups_path = groups;
   if (app.count("--html") > 0) options.html_path = html;
   if (app.count("--csv") > 0) {
     // An empty name would put the tables at the top of the file system.

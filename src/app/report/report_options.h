@@ -29,6 +29,7 @@ struct ReportOptions {
   // percentage of its use.
   std::uint32_t share = kDefaultShare;
   std::optional<std::string> prices_path;  // --prices
+  std::optional<std::string> groups_path;  // --groups
   bool quiet = false;
   bool verbose = false;
 };

@@ -12,6 +12,7 @@
 #include "app/report/feature_hint.h"
 #include "app/report/log_copies.h"
 #include "app/report/log_inputs.h"
+#include "app/report/groups_file.h"
 #include "app/report/price_file.h"
 #include "app/report/report_files.h"
 #include "app/report/report_options.h"
@@ -298,6 +299,11 @@ int run_kdk_report(std::span<const std::string_view> args, Output& out, Output& 
     prices = read_price_file(*options.prices_path, err);
     if (!prices) return kReportBadInput;
   }
+  std::optional<UserGroups> groups;
+  if (options.groups_path) {
+    groups = read_groups_file(*options.groups_path, err);
+    if (!groups) return kReportBadInput;
+  }
   const LogInputs inputs = gather_log_inputs(options.inputs);
   if (inputs.error) {
     err.print("kdk-report: %s\n", platform::path_for_console(*inputs.error).c_str());
@@ -369,6 +375,7 @@ int run_kdk_report(std::span<const std::string_view> args, Output& out, Output& 
                                    window_last_day(options.window));
   scope.share = options.share;
   if (prices) scope.prices = &*prices;
+  if (groups) scope.groups = &*groups;
   for (LogUsage& log : logs) {
     if (scope.period) add_early_uses(log, scope.period->start);
     log.covered = std::vector<TimeStretch>();  // the scope holds what the writers need
