@@ -28,12 +28,12 @@ constexpr std::size_t kNamedRunsMissing = 3;
 
 }  // namespace
 
-std::string grouped_hours(std::int64_t seconds) {
-  char text[48];
-  std::snprintf(text, sizeof text, "%.1f", static_cast<double>(seconds) / kSecondsPerHour);
+std::string grouped_decimal(double value, int decimals) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
   const std::string_view digits(text);
   const std::size_t sign = digits[0] == '-' ? 1 : 0;
-  const std::size_t whole = digits.find('.') - sign;
+  const std::size_t whole = std::min(digits.find('.'), digits.size()) - sign;
   std::string grouped(digits.substr(0, sign));
   for (std::size_t i = 0; i < whole; ++i) {
     if (i > 0 && (whole - i) % 3 == 0) grouped += ',';
@@ -41,6 +41,10 @@ std::string grouped_hours(std::int64_t seconds) {
   }
   grouped += digits.substr(sign + whole);
   return grouped;
+}
+
+std::string grouped_hours(std::int64_t seconds) {
+  return grouped_decimal(static_cast<double>(seconds) / kSecondsPerHour, 1);
 }
 
 std::string coverage_line(const ReportScope& scope, const std::vector<LogUsage>& logs) {

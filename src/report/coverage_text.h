@@ -19,4 +19,7 @@ std::string coverage_line(const ReportScope& scope, const std::vector<LogUsage>&
 // Hours to one decimal with thousands grouped by commas: "1,464.0".
 std::string grouped_hours(std::int64_t seconds);
 
+// `value` to `decimals` places with thousands grouped by commas: "41,250.00".
+std::string grouped_decimal(double value, int decimals);
+
 }  // namespace kdk

@@ -4,6 +4,7 @@
 
 #include "base/platform.h"
 #include "figures/stamp_time.h"
+#include "report/coverage_text.h"
 
 namespace kdk {
 namespace {
@@ -150,19 +151,7 @@ std::string answer_line(const VerdictCounts* counts, std::uint32_t share) {
   return line + "\n";
 }
 
-std::string grouped_money(double amount) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.2f", amount);
-  const std::string_view digits(text);
-  const std::size_t sign = digits[0] == '-' ? 1 : 0;
-  const std::size_t whole = digits.find('.') - sign;
-  std::string grouped(digits.substr(0, sign));
-  for (std::size_t i = 0; i < whole; ++i) {
-    if (i > 0 && (whole - i) % 3 == 0) grouped += ',';
-    grouped += digits[sign + i];
-  }
-  return grouped + std::string(digits.substr(sign + whole));
-}
+std::string grouped_money(double amount) { return grouped_decimal(amount, 2); }
 
 std::string cost_line(const CostTotals& totals) {
   if (totals.currencies().empty()) return "Costs: no pool has a price in the price file.\n";
