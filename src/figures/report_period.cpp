@@ -261,4 +261,25 @@ std::optional<SizingQuestion> sizing_question(const ReportScope& scope, const Ca
   return question;
 }
 
+std::vector<PeriodMonth> period_months(const ReportScope& scope) {
+  std::vector<PeriodMonth> months;
+  if (!scope.period) return months;
+  const std::vector<TimeStretch>& covered = scope.covered_for_sweeps.stretches;
+  std::size_t next = 0;  // the first covered stretch not wholly before the month
+  for (std::int64_t start = scope.period->start; start < scope.period->end;) {
+    PeriodMonth month;
+    month.month = month_number_of_day(start / kSecondsPerDay);
+    month.part = {start, std::min(first_day_of_month(month.month + 1) * kSecondsPerDay,
+                                  scope.period->end)};
+    while (next < covered.size() && covered[next].end <= month.part.start) ++next;
+    for (std::size_t i = next; i < covered.size() && covered[i].start < month.part.end; ++i) {
+      month.covered_seconds += std::min(covered[i].end, month.part.end) -
+                               std::max(covered[i].start, month.part.start);
+    }
+    months.push_back(month);
+    start = month.part.end;
+  }
+  return months;
+}
+
 }  // namespace kdk

@@ -80,6 +80,16 @@ struct ReportScope {
   std::size_t runs_missing_count() const;
 };
 
+// One calendar month the period touches: its part of the period and the
+// seconds the logs cover of that part.
+struct PeriodMonth {
+  std::int64_t month = 0;  // the month number (figures/stamp_time.h)
+  TimeStretch part;
+  std::int64_t covered_seconds = 0;
+};
+// In order; none without a period.
+std::vector<PeriodMonth> period_months(const ReportScope& scope);
+
 // The scope of a report of `logs` (in their report order) with the date
 // window's first and last day numbers, where given.
 ReportScope report_scope(const std::vector<LogUsage>& logs, std::optional<std::int64_t> from_day,

@@ -69,11 +69,23 @@ double WeightSeconds::hours() const {
   return (std::ldexp(static_cast<double>(high), 64) + static_cast<double>(low)) / 3600.0;
 }
 
+namespace {
+
+std::optional<double> average_over(const WeightSeconds& weight_seconds, std::int64_t seconds) {
+  if (seconds <= 0) return std::nullopt;
+  return (std::ldexp(static_cast<double>(weight_seconds.high), 64) +
+          static_cast<double>(weight_seconds.low)) /
+         static_cast<double>(seconds);
+}
+
+}  // namespace
+
 std::optional<double> SizingFigures::average_in_use() const {
-  if (covered_seconds <= 0) return std::nullopt;
-  return (std::ldexp(static_cast<double>(covered_weight_seconds.high), 64) +
-          static_cast<double>(covered_weight_seconds.low)) /
-         static_cast<double>(covered_seconds);
+  return average_over(covered_weight_seconds, covered_seconds);
+}
+
+std::optional<double> MonthSizing::average_in_use() const {
+  return average_over(covered_weight_seconds, covered_seconds);
 }
 
 std::uint64_t licences_for_share(const std::vector<LevelSeconds>& seconds_at_level,

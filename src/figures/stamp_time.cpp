@@ -169,6 +169,25 @@ std::string iso_hour(std::int64_t hour_number) {
   return out;
 }
 
+std::string iso_month(std::int64_t month_number) {
+  std::string out;
+  out.reserve(7);
+  append_number(out, floor_divide(month_number, 12) + 1, 4);
+  out.push_back('-');
+  append_number(out, floor_remainder(month_number, 12) + 1, 2);
+  return out;
+}
+
+std::int64_t month_number_of_day(std::int64_t day_number) {
+  const CivilDate date = civil_date_of(day_number);
+  return (date.year - 1) * 12 + date.month - 1;
+}
+
+std::int64_t first_day_of_month(std::int64_t month_number) {
+  return day_number_of({floor_divide(month_number, 12) + 1,
+                        static_cast<std::int32_t>(floor_remainder(month_number, 12) + 1), 1});
+}
+
 std::optional<std::int64_t> parse_iso_date(std::string_view text) {
   if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
   const std::optional<std::int64_t> year = read_digits(text.substr(0, 4), 9999);

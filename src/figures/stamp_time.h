@@ -35,6 +35,12 @@ std::int32_t days_in_month(std::int64_t year, std::int32_t month);
 std::int64_t day_number_of(CivilDate date);
 CivilDate civil_date_of(std::int64_t day_number);
 
+// Month numbers count calendar months from 0001-01 (month 0): a day's month
+// number is (year - 1) x 12 + month - 1.
+std::int64_t month_number_of_day(std::int64_t day_number);
+// The day number of the month's first day.
+std::int64_t first_day_of_month(std::int64_t month_number);
+
 // The second of a record stamp, or nullopt when the fields do not name a real
 // date and time. month_name is "Jan".."Dec" exactly; day is digits only,
 // 1..the days of that month; time is "H:M:S" with one or two digits a part,
@@ -50,6 +56,8 @@ std::optional<std::int64_t> stamp_seconds(std::string_view month_name, std::stri
 std::string iso_second(std::int64_t seconds);
 std::string iso_date(std::int64_t day_number);
 std::string iso_hour(std::int64_t hour_number);
+// "YYYY-MM" of a month number.
+std::string iso_month(std::int64_t month_number);
 
 // The day number of exactly "YYYY-MM-DD" (four, two and two digits, a real
 // date in years 0001..9999), or nullopt for anything else.

@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "figures/min_heap.h"
@@ -45,6 +46,11 @@ class UsageTimeline::Sweep {
       covered_ = question_->covered;
       load_stretch(0);
     }
+    if (question_ && question_->period_start < question_->period_end) {
+      open_month(question_->period_start);
+    } else {
+      month_.start = month_.end = std::numeric_limits<std::int64_t>::max();
+    }
     // Room for a key used now and then: most keys are, and a list grown item
     // by item is allocated several times over.
     if (by_day_and_hour_) {
@@ -79,7 +85,7 @@ class UsageTimeline::Sweep {
   void finish() {
     end_uses_until(std::numeric_limits<std::int64_t>::max());
     if (question_) {
-      weigh_denials_before(std::numeric_limits<std::int64_t>::max());
+      book_sizing(now_, std::numeric_limits<std::int64_t>::max());
       figures_.sizing = sizing_figures();
     }
     if (!by_day_and_hour_) return;
@@ -109,19 +115,39 @@ class UsageTimeline::Sweep {
   }
 
   // The level holds over [from, to): its seconds inside the period, and the
-  // denials stamped in it.
+  // denials stamped in it, month by month.
   void book_sizing(std::int64_t from, std::int64_t to) {
-    weigh_denials_before(to);
-    if (level_ == 0) return;
     const std::int64_t start = std::max(from, question_->period_start);
     const std::int64_t end = std::min(to, question_->period_end);
-    if (start >= end) return;
-    if (covered_ != nullptr) book_covered(start, end);
+    for (std::int64_t piece_start = start; piece_start < end;) {
+      while (piece_start >= month_.end) close_month();
+      const std::int64_t piece_end = std::min(end, month_.end);
+      weigh_denials_before(piece_end);
+      if (level_ > 0) book_level_seconds(piece_start, piece_end);
+      piece_start = piece_end;
+    }
+    weigh_denials_before(to);
+    if (to >= question_->period_end) {
+      while (month_.start < question_->period_end) close_month();
+    }
+  }
+
+  // [from, to) lies inside the period and the open month.
+  void book_level_seconds(std::int64_t from, std::int64_t to) {
+    if (covered_ != nullptr) book_covered(from, to);
+    const std::int64_t seconds = to - from;
+    month_.weight_seconds.add_product(level_, static_cast<std::uint64_t>(seconds));
+    month_.peak_in_use = std::max(month_.peak_in_use, level_);
     if (level_ < kCountedLevels) {
-      if (seconds_by_level_.size() <= level_) seconds_by_level_.resize(level_ + 1, 0);
-      seconds_by_level_[level_] += end - start;
+      if (seconds_by_level_.size() <= level_) {
+        seconds_by_level_.resize(level_ + 1, 0);
+        month_seconds_by_level_.resize(level_ + 1, 0);
+      }
+      seconds_by_level_[level_] += seconds;
+      month_seconds_by_level_[level_] += seconds;
     } else {
-      seconds_by_high_level_[level_] += end - start;
+      seconds_by_high_level_[level_] += seconds;
+      month_seconds_by_high_level_[level_] += seconds;
     }
   }
 
@@ -129,7 +155,54 @@ class UsageTimeline::Sweep {
   void book_covered(std::int64_t from, std::int64_t to) {
     const std::int64_t before_from = covered_seconds_before(from);  // first: times never go back
     const std::int64_t seconds = covered_seconds_before(to) - before_from;
-    if (seconds > 0) covered_weight_seconds_.add_product(level_, static_cast<std::uint64_t>(seconds));
+    if (seconds > 0) {
+      covered_weight_seconds_.add_product(level_, static_cast<std::uint64_t>(seconds));
+      month_.covered_weight_seconds.add_product(level_, static_cast<std::uint64_t>(seconds));
+    }
+  }
+
+  // The calendar month holding `start` (inside the period), from `start` on.
+  void open_month(std::int64_t start) {
+    month_ = MonthSizing{};
+    month_.start = start;
+    const std::int64_t next_month = month_number_of_day(start / kSecondsPerDay) + 1;
+    month_.end = std::min(first_day_of_month(next_month) * kSecondsPerDay, question_->period_end);
+    month_covered_before_ = covered_ != nullptr ? covered_seconds_before(start) : 0;
+  }
+
+  // Every second of the month has been booked: its figures, and the next
+  // month opened (one that never begins after the period's last).
+  void close_month() {
+    if (covered_ != nullptr) {
+      month_.covered_seconds = covered_seconds_before(month_.end) - month_covered_before_;
+    }
+    std::vector<LevelSeconds> own;
+    for (std::uint64_t level = 1; level < month_seconds_by_level_.size(); ++level) {
+      if (month_seconds_by_level_[level] > 0) own.push_back({level, month_seconds_by_level_[level]});
+      month_seconds_by_level_[level] = 0;
+    }
+    for (const auto& [level, seconds] : month_seconds_by_high_level_) own.push_back({level, seconds});
+    month_seconds_by_high_level_.clear();
+    month_.licences_needed = licences_for_share(own, question_->share);
+    const std::uint64_t capacity = question_->capacity;
+    if (capacity > 0) {
+      std::int64_t at_capacity = 0;
+      for (const LevelSeconds& level : own) {
+        if (level.in_use >= capacity) at_capacity += level.seconds;
+      }
+      month_.seconds_at_capacity = at_capacity;
+      month_.denials_at_capacity = month_denials_at_capacity_;
+      month_.denials_below_capacity = month_denials_below_capacity_;
+    }
+    month_denials_at_capacity_ = month_denials_below_capacity_ = 0;
+    months_.push_back(month_);
+    const std::int64_t next = month_.end;
+    if (next < question_->period_end) {
+      open_month(next);
+    } else {
+      month_ = MonthSizing{};
+      month_.start = month_.end = std::numeric_limits<std::int64_t>::max();
+    }
   }
 
   // The covered seconds before `time`; asked for times that never go back.
@@ -174,11 +247,14 @@ class UsageTimeline::Sweep {
       if (capacity == 0 || denial < question_->period_start || denial >= question_->period_end) {
         continue;
       }
-      ++(level_ >= capacity ? denials_at_capacity_ : denials_below_capacity_);
+      // Denials are weighed before the seconds of their month are booked.
+      const bool at_capacity = level_ >= capacity;
+      ++(at_capacity ? denials_at_capacity_ : denials_below_capacity_);
+      ++(at_capacity ? month_denials_at_capacity_ : month_denials_below_capacity_);
     }
   }
 
-  SizingFigures sizing_figures() const {
+  SizingFigures sizing_figures() {
     SizingFigures sizing;
     sizing.period_seconds = question_->period_end - question_->period_start;
     sizing.covered_seconds = covered_ != nullptr ? covered_->seconds : 0;
@@ -215,6 +291,7 @@ class UsageTimeline::Sweep {
       sizing.denials_at_capacity = denials_at_capacity_;
       sizing.denials_below_capacity = denials_below_capacity_;
     }
+    sizing.months = std::move(months_);
     return sizing;
   }
 
@@ -335,6 +412,16 @@ class UsageTimeline::Sweep {
   std::uint64_t denials_below_capacity_ = 0;
   std::vector<std::int64_t> seconds_by_level_;
   std::map<std::uint64_t, std::int64_t> seconds_by_high_level_;
+  // The month being booked and the months done; the open month's own
+  // seconds per level (as long as seconds_by_level_), its denials, and the
+  // covered seconds before it.
+  MonthSizing month_;
+  std::vector<MonthSizing> months_;
+  std::vector<std::int64_t> month_seconds_by_level_;
+  std::map<std::uint64_t, std::int64_t> month_seconds_by_high_level_;
+  std::uint64_t month_denials_at_capacity_ = 0;
+  std::uint64_t month_denials_below_capacity_ = 0;
+  std::int64_t month_covered_before_ = 0;
   MinHeap<ActiveEnd> active_ends_;  // the uses in progress at now_
   std::int64_t now_ = 0;
   std::uint64_t level_ = 0;

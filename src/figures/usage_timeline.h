@@ -128,6 +128,25 @@ struct LicencesForUse {
   bool operator==(const LicencesForUse&) const = default;
 };
 
+// The part of one calendar month inside the report period, and the use in
+// it: the sizing figures month by month.
+struct MonthSizing {
+  std::int64_t start = 0;  // the first second of the month inside the period
+  std::int64_t end = 0;    // the first second after it
+  std::uint64_t peak_in_use = 0;
+  WeightSeconds weight_seconds;
+  std::int64_t covered_seconds = 0;
+  WeightSeconds covered_weight_seconds;
+  std::uint64_t licences_needed = 0;  // at the question's share
+  // With a capacity only, as in SizingFigures.
+  std::optional<std::int64_t> seconds_at_capacity;
+  std::optional<std::uint64_t> denials_at_capacity;
+  std::optional<std::uint64_t> denials_below_capacity;
+
+  std::optional<double> average_in_use() const;
+  bool operator==(const MonthSizing&) const = default;
+};
+
 // How the use inside the report period compares with the licences owned
 // (docs/report-json.md defines each figure). Whole seconds and counts.
 struct SizingFigures {
@@ -149,6 +168,8 @@ struct SizingFigures {
   std::optional<std::int64_t> seconds_above_capacity;
   std::optional<std::uint64_t> denials_at_capacity;
   std::optional<std::uint64_t> denials_below_capacity;
+  // Each calendar month the period touches, in order.
+  std::vector<MonthSizing> months;
 
   std::int64_t seconds_in_use() const { return levels.empty() ? 0 : levels.front().seconds; }
   // The licences in use on average over the covered seconds (use in a hole

@@ -1,5 +1,6 @@
 #include "report/json_answer.h"
 
+#include "figures/stamp_time.h"
 #include "report/json_text.h"
 
 namespace kdk {
@@ -19,6 +20,26 @@ void write_verdict(JsonWriter& json, const std::optional<Verdict>& verdict) {
     json.optional_count("spare", verdict->spare);
     json.optional_count("short_by", verdict->short_by);
     json.hours("hours_above_capacity", *verdict->seconds_above_capacity);
+  }
+  json.raw("}");
+}
+
+// `full_by` only where there is a capacity to reach (the verdict's spare
+// and short_by likewise).
+void write_trend(JsonWriter& json, const std::optional<UsageTrend>& trend) {
+  if (!trend) {
+    json.field("trend", "null");
+    return;
+  }
+  json.field("trend", "{");
+  json.number("licences_per_month", trend->licences_per_month, true);
+  json.number("first_month_licences", trend->first_month_licences);
+  if (trend->against_capacity) {
+    if (trend->full_by) {
+      json.string("full_by", iso_month(*trend->full_by));
+    } else {
+      json.field("full_by", "null");
+    }
   }
   json.raw("}");
 }
@@ -47,12 +68,18 @@ ItemAnswer item_answer(const TimelineFigures& figures, const Capacity& capacity,
                        const PriceList* prices) {
   ItemAnswer answer;
   answer.verdict = verdict_of(figures, capacity);
+  if (figures.sizing) {
+    const bool counted = capacity.kind == Capacity::Kind::kNumber && capacity.number > 0;
+    answer.trend = usage_trend(figures.sizing->months,
+                               counted ? static_cast<std::uint64_t>(capacity.number) : 0);
+  }
   if (prices != nullptr) answer.cost = pool_cost(*prices, name, version, capacity, answer.verdict);
   return answer;
 }
 
 void write_item_answer(JsonWriter& json, const ItemAnswer& answer, const PriceList* prices) {
   write_verdict(json, answer.verdict);
+  write_trend(json, answer.trend);
   if (prices == nullptr) return;
   if (!answer.cost) {
     json.field("cost", "null");

@@ -8,6 +8,7 @@
 #include "base/output.h"
 #include "figures/licence_prices.h"
 #include "figures/pool_verdict.h"
+#include "figures/usage_trend.h"
 #include "report/json_writer.h"
 
 namespace kdk {
@@ -15,15 +16,17 @@ namespace kdk {
 // What the answer of one feature or pool holds, kept for the totals.
 struct ItemAnswer {
   std::optional<Verdict> verdict;
+  std::optional<UsageTrend> trend;
   std::optional<PoolCost> cost;  // with prices only
 };
 
-// The verdict on `figures` and, where `prices` price the item, its cost.
+// The verdict on `figures`, its trend over the months and, where `prices`
+// price the item, its cost.
 ItemAnswer item_answer(const TimelineFigures& figures, const Capacity& capacity,
                        std::string_view name, std::string_view version,
                        const PriceList* prices);
 
-// `,"verdict":...` and, with prices, `,"cost":...` (null when the item has
+// `,"verdict":...`, `,"trend":...` and, with prices, `,"cost":...` (null when the item has
 // no price).
 void write_item_answer(JsonWriter& json, const ItemAnswer& answer, const PriceList* prices);
 

@@ -154,6 +154,20 @@ constexpr std::size_t kItemRoom = 4 + JsonText::kLongestNumber;
 void put_value(JsonText& text, std::uint64_t value) { text.put_count(value); }
 // Hours, worked out only for the first of equal values in a row.
 void put_value(JsonText& text, const WeightSeconds& value) { text.put_double(value.hours()); }
+// A number or null (a plain double and a flag: GCC 12 takes an optional's
+// value for uninitialised in the templates below).
+struct MaybeNumber {
+  bool known = false;
+  double value = 0;
+  bool operator==(const MaybeNumber&) const = default;
+};
+void put_value(JsonText& text, const MaybeNumber& number) {
+  if (number.known) {
+    text.put_double(number.value);
+  } else {
+    text.put("null");
+  }
+}
 
 // The items of an array of values in a row (a day's figure day after day, an
 // hour's peak hour after hour): a value repeated twice or more right after
@@ -242,6 +256,50 @@ void write_days(JsonText& text, const std::vector<DailyUsage>& days) {
     first = end;
   }
   text.write("]");
+}
+
+// `,"months":[...]`: every month of the period as one stretch from its
+// first month, one array per figure, as `days` (null without a period). The
+// capacity's figures only against a capacity above 0.
+void write_months(JsonText& text, const std::optional<SizingFigures>& sizing) {
+  if (!sizing || sizing->months.empty()) {
+    text.write(",\"months\":null");
+    return;
+  }
+  const std::vector<MonthSizing>& months = sizing->months;
+  text.make_room(kStretchRoom);
+  text.put(",\"months\":[{\"from\":\"");
+  text.put_text(iso_month(month_number_of_day(months.front().start / kSecondsPerDay)));
+  text.put("\"");
+  const auto figure = [&](std::string_view opening, auto value_of) {
+    text.make_room(opening.size());
+    text.put_text(opening);
+    {
+      RepeatedItems<decltype(value_of(months.front()))> items(text);
+      for (const MonthSizing& month : months) items.add(value_of(month));
+    }
+    text.make_room(1);
+    text.put("]");
+  };
+  figure(",\"peak_in_use\":[", [](const MonthSizing& month) { return month.peak_in_use; });
+  figure(",\"average_in_use\":[", [](const MonthSizing& month) {
+    const std::optional<double> average = month.average_in_use();
+    return average ? MaybeNumber{true, *average} : MaybeNumber{};
+  });
+  figure(",\"licences_needed\":[",
+         [](const MonthSizing& month) { return month.licences_needed; });
+  figure(",\"licence_hours\":[", [](const MonthSizing& month) { return month.weight_seconds; });
+  if (months.front().seconds_at_capacity) {
+    figure(",\"hours_at_capacity\":[", [](const MonthSizing& month) {
+      return WeightSeconds{0, static_cast<std::uint64_t>(month.seconds_at_capacity.value_or(0))};
+    });
+    figure(",\"denials_at_capacity\":[",
+           [](const MonthSizing& month) { return month.denials_at_capacity.value_or(0); });
+    figure(",\"denials_below_capacity\":[",
+           [](const MonthSizing& month) { return month.denials_below_capacity.value_or(0); });
+  }
+  text.make_room(2);
+  text.put("}]");
 }
 
 // Hours apart by this many or more start a new stretch: an idle day costs a
@@ -374,6 +432,7 @@ void append_feature_json(JsonText& text, const std::vector<std::unique_ptr<Featu
   write_feature_totals(json, feature, figures, answer, scope.prices);
   write_days(text, figures.daily);
   write_hours(text, figures.hourly_peak);
+  write_months(text, figures.sizing);
   users_in.wait_for(i + 1);
   write_users_and_close(json, listed_users(feature.users), scope, answer);
 }
@@ -400,6 +459,7 @@ void append_pool_json(JsonText& text, const std::vector<std::unique_ptr<FeatureU
   write_pool_totals(json, pool, figures, answer, scope.prices);
   write_days(text, figures.daily);
   write_hours(text, figures.hourly_peak);
+  write_months(text, figures.sizing);
   write_users_and_close(json, listed_users(pool.users), scope, answer);
 }
 

@@ -141,6 +141,19 @@ void write_period(JsonWriter& json, const ReportScope& scope, const ReportSelect
     json.string("from_source", period->start_from_window ? "window" : "logs");
     json.string("to_source", period->end_from_window ? "window" : "logs");
     json.field("note", "null");
+    json.field("months", "[");
+    const std::vector<PeriodMonth> months = period_months(scope);
+    for (std::size_t i = 0; i < months.size(); ++i) {
+      const PeriodMonth& month = months[i];
+      json.raw(i == 0 ? "{" : ",{");
+      json.string("month", iso_month(month.month), true);
+      json.integer("days", month.part.seconds() / kSecondsPerDay);
+      const std::int64_t first_day = first_day_of_month(month.month);
+      json.integer("days_in_month", first_day_of_month(month.month + 1) - first_day);
+      json.hours("covered_hours", month.covered_seconds);
+      json.raw("}");
+    }
+    json.raw("]");
   } else {
     json.field("from", "null", true);
     for (const char* key : {"to", "hours", "from_source", "to_source"}) json.field(key, "null");
@@ -151,6 +164,7 @@ void write_period(JsonWriter& json, const ReportScope& scope, const ReportSelect
     } else {
       json.field("note", "null");
     }
+    json.field("months", "null");
   }
   json.raw("}");
 }

@@ -103,7 +103,9 @@ constexpr const char* kReportShape = R"({
   "selection": {"features": "text|null", "from": "date|null", "to": "date|null"},
   "share": "count",
   "period": {"from": "date|null", "to": "date|null", "hours": "number|null",
-             "from_source": "text|null", "to_source": "text|null", "note": "text|null"},
+             "from_source": "text|null", "to_source": "text|null", "note": "text|null",
+             "months": {"null_or": [{"month": "month", "days": "count", "days_in_month": "count",
+                                     "covered_hours": "number"}]}},
   "coverage": {"hours": "number|null", "share": "number|null",
                "gaps": [{"from": "second", "to": "second", "hours": "number"}],
                "overlaps": [{"logs": ["text"], "from": "second", "to": "second",
@@ -135,9 +137,16 @@ constexpr const char* kReportShape = R"({
     "denials_below_capacity": "count|null",
     "verdict": {"null_or": {"kind": "text", "licences_needed": "count", "spare?": "count|null",
                             "short_by?": "count|null", "hours_above_capacity?": "number"}},
+    "trend": {"null_or": {"licences_per_month": "number", "first_month_licences": "number",
+                          "full_by?": "month|null"}},
     "days": [{"from": "date", "peak_in_use": ["integer"], "licence_hours": ["number"],
               "denials": ["integer"], "issued": ["integer"], "queued": ["integer"]}],
     "hours": [{"from": "hour", "peak_in_use": ["integer"]}],
+    "months": {"null_or": [{"from": "month", "peak_in_use": ["integer"],
+                            "average_in_use": ["number|null"], "licences_needed": ["integer"],
+                            "licence_hours": ["number"], "hours_at_capacity?": ["number"],
+                            "denials_at_capacity?": ["integer"],
+                            "denials_below_capacity?": ["integer"]}]},
     "users": [{"user": "text", "licence_hours": "number", "denials": "count", "issued": "count"}]}],
   "pools": [{
     "name": "text", "version": "text", "keys": ["text"], "capacity": "integer|infinite|null"}],
@@ -148,10 +157,11 @@ constexpr const char* kReportShape = R"({
 
 // Whether `value` is of `kind`: text, count (a whole number >= 0), integer,
 // number, boolean, null, infinite (the text "infinite"), date
-// ("YYYY-MM-DD"), second ("YYYY-MM-DDTHH:MM:SS") or hour ("YYYY-MM-DDTHH").
+// ("YYYY-MM-DD"), month ("YYYY-MM"), second ("YYYY-MM-DDTHH:MM:SS") or hour ("YYYY-MM-DDTHH").
 bool is_of_kind(const json& value, const std::string& kind) {
   static const std::map<std::string, std::regex> kPatterns = {
       {"date", std::regex(R"(\d{4}-\d{2}-\d{2})")},
+      {"month", std::regex(R"(\d{4}-\d{2})")},
       {"second", std::regex(R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2})")},
       {"hour", std::regex(R"(\d{4}-\d{2}-\d{2}T\d{2})")}};
   if (kind == "text") return value.is_string();

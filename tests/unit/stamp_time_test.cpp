@@ -150,6 +150,21 @@ TEST(IsoText, OutsideTheStampRangeTheYearShowsItIsNotAStamp) {
   EXPECT_FALSE(iso_hour(std::numeric_limits<std::int64_t>::max()).empty());
 }
 
+TEST(MonthNumber, EveryDayLiesInItsMonthAndMonthsFollowEachOther) {
+  EXPECT_EQ(month_number_of_day(0), 0);
+  EXPECT_EQ(iso_month(0), "0001-01");
+  EXPECT_EQ(iso_month(month_number_of_day(730178)), "2000-02");
+  EXPECT_EQ(iso_month(month_number_of_day(3652058)), "9999-12");
+  for (std::int64_t month = 0; month < 12 * 9999; month += 7) {
+    const std::int64_t first = first_day_of_month(month);
+    ASSERT_EQ(civil_date_of(first).day, 1) << month;
+    ASSERT_EQ(month_number_of_day(first), month);
+    ASSERT_EQ(month_number_of_day(first - 1), month - 1);
+    ASSERT_EQ(first_day_of_month(month + 1) - first,
+              days_in_month(civil_date_of(first).year, civil_date_of(first).month));
+  }
+}
+
 TEST(ParseIsoDate, ReadsWhatIsoDateWrites) {
   for (std::int64_t day_number = 0; day_number <= 3652058; day_number += 13) {
     ASSERT_EQ(parse_iso_date(iso_date(day_number)), day_number) << day_number;

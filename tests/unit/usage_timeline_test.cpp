@@ -9,6 +9,8 @@
 #include <random>
 #include <vector>
 
+#include "figures/stamp_time.h"
+
 namespace kdk {
 
 // Readable failures for the figures' items (static: other test files may print them too).
@@ -601,28 +603,83 @@ SizingFigures reference_sizing(const std::vector<Interval>& intervals,
     sizing.denials_at_capacity = at;
     sizing.denials_below_capacity = below;
   }
+  // Month by month: each month's part of the period, second by second.
+  for (std::int64_t start = question.period_start; start < question.period_end;) {
+    const std::int64_t next_month = month_number_of_day(start / kSecondsPerDay) + 1;
+    MonthSizing month;
+    month.start = start;
+    month.end = std::min(first_day_of_month(next_month) * kSecondsPerDay, question.period_end);
+    std::vector<LevelSeconds> own;  // rising
+    std::uint64_t month_total = 0;
+    for (const auto& [second, level] : level_at) {
+      if (second < month.start || second >= month.end) continue;
+      month.peak_in_use = std::max(month.peak_in_use, level);
+      month_total += level;
+      const auto found = std::find_if(own.begin(), own.end(),
+                                      [&](const LevelSeconds& l) { return l.in_use == level; });
+      if (found != own.end()) {
+        ++found->seconds;
+      } else {
+        own.push_back({level, 1});
+      }
+    }
+    std::sort(own.begin(), own.end(),
+              [](const LevelSeconds& a, const LevelSeconds& b) { return a.in_use < b.in_use; });
+    month.weight_seconds = {0, month_total};
+    std::uint64_t month_covered = 0;
+    for (const TimeStretch& stretch : question.covered->stretches) {
+      for (std::int64_t t = std::max(stretch.start, month.start);
+           t < std::min(stretch.end, month.end); ++t) {
+        ++month.covered_seconds;
+        const auto found = level_at.find(t);
+        if (found != level_at.end()) month_covered += found->second;
+      }
+    }
+    month.covered_weight_seconds = {0, month_covered};
+    month.licences_needed = licences_for_share(own, question.share);
+    if (question.capacity > 0) {
+      std::int64_t at_capacity = 0;
+      for (const LevelSeconds& level : own) {
+        if (level.in_use >= question.capacity) at_capacity += level.seconds;
+      }
+      month.seconds_at_capacity = at_capacity;
+      std::uint64_t at = 0, below = 0;
+      for (const std::int64_t denial : denials) {
+        if (denial < month.start || denial >= month.end) continue;
+        const auto found = level_at.find(denial);
+        ++((found == level_at.end() ? 0 : found->second) >= question.capacity ? at : below);
+      }
+      month.denials_at_capacity = at;
+      month.denials_below_capacity = below;
+    }
+    sizing.months.push_back(month);
+    start = month.end;
+  }
   return sizing;
 }
 
 // Random timelines, fed whole or split over several asked together (a pool
-// of keys), against the second-by-second reference.
+// of keys), against the second-by-second reference; half of them run into
+// the next month.
 TEST(UsageTimeline, SizingMatchesSecondBySecondReference) {
+  constexpr std::int64_t kMonthEnd = (kDay + 15) * 86400;  // 2019-03-01
   for (std::uint64_t seed = 1; seed <= 200; ++seed) {
     std::mt19937_64 random(seed);
     const auto below = [&random](std::int64_t limit) {
       return static_cast<std::int64_t>(random() % static_cast<std::uint64_t>(limit));
     };
+    const std::int64_t base = seed % 2 == 0 ? kMidnight : kMonthEnd - 3 * 3600;
     const std::int64_t span = 6 * 3600;
     std::vector<Interval> intervals(static_cast<std::size_t>(below(25)));
     for (Interval& interval : intervals) {
-      interval.end_second = kMidnight + below(span) + 1;
+      interval.end_second = base + below(span) + 1;
       interval.duration_seconds = 1 + below(3 * 3600);
       interval.weight = 1 + static_cast<std::uint32_t>(below(below(4) == 0 ? 12 : 3));
     }
     std::vector<std::int64_t> denials(static_cast<std::size_t>(below(20)));
-    for (std::int64_t& denial : denials) denial = kMidnight - 3600 + below(span + 3600);
+    for (std::int64_t& denial : denials) denial = base - 3600 + below(span + 3600);
     SizingQuestion question;
-    question.period_start = kMidnight + below(2) * 1800;
+    question.period_start = base + below(2) * 1800;
     question.period_end = question.period_start + 3600 + below(span);
     question.capacity = static_cast<std::uint64_t>(below(8));
     question.share = static_cast<std::uint32_t>(50 + below(51));
