@@ -5,10 +5,11 @@ pool of one key its key's figures.
 
 As a module:  rows = hour_rows(feature)  ->  [("2019-02-14T09", 6), ...]
               rows = day_rows(feature)   ->  [{"date": ..., "peak_in_use": ...}, ...]
+              rows = month_rows(feature) ->  [{"month": "2025-01", "peak_in_use": ...}, ...]
 As a program: report_json_rows.py REPORT.json (- reads standard input) writes the report with each
-feature's "days" and "hours" replaced by "daily" and "hourly_peak" lists of
-one object per day and per hour (the tests compare these with figures worked
-out by hand).
+feature's "days", "hours" and "months" replaced by "daily", "hourly_peak" and
+"monthly" lists of one object per day, per hour and per month (the tests
+compare these with figures worked out by hand).
 """
 import datetime
 import json
@@ -59,6 +60,21 @@ def day_rows(feature):
     return rows
 
 
+def month_rows(feature):
+    """One dict per month of the period: "month" ("YYYY-MM") and the month's
+    figures, in order; none without a period."""
+    rows = []
+    for stretch in feature["months"] or []:
+        year, month = (int(part) for part in stretch["from"].split("-"))
+        figures = {name: repeated(items) for name, items in stretch.items() if name != "from"}
+        for i in range(len(figures["peak_in_use"])):
+            number = month - 1 + i
+            row = {"month": f"{year + number // 12:04d}-{number % 12 + 1:02d}"}
+            row.update((name, values[i]) for name, values in figures.items())
+            rows.append(row)
+    return rows
+
+
 # The fields of a feature's item that are the key's own, not its pool's.
 KEY_FIELDS = ("key", "name", "version", "capacity", "utilisation", "summary")
 
@@ -76,7 +92,7 @@ def with_pool_figures(report):
 def with_rows(report):
     """The report with each pool of one key given its key's figures, and
     every object that has "days" and "hours" given "daily" and "hourly_peak"
-    in their place."""
+    in their place (and "monthly" in place of its "months")."""
     def convert(value):
         if isinstance(value, dict):
             value = {key: convert(inner) for key, inner in value.items()}
@@ -85,6 +101,9 @@ def with_rows(report):
                 value["hourly_peak"] = [{"hour": hour, "peak_in_use": peak}
                                         for hour, peak in hour_rows(value)]
                 del value["days"], value["hours"]
+                if "months" in value:
+                    value["monthly"] = month_rows(value)
+                    del value["months"]
             return value
         if isinstance(value, list):
             return [convert(inner) for inner in value]

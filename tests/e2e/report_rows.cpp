@@ -82,6 +82,29 @@ json hourly_peak(const json& hours) {
   return rows;
 }
 
+json monthly(const json& months) {
+  json rows = json::array();
+  if (months.is_null()) return rows;
+  for (const json& stretch : months) {
+    int year = 0;
+    int month = 0;
+    std::sscanf(stretch["from"].get<std::string>().c_str(), "%d-%d", &year, &month);
+    std::map<std::string, std::vector<json>> figures;
+    for (const auto& [name, items] : stretch.items()) {
+      if (name != "from") figures[name] = repeated(items);
+    }
+    for (std::size_t i = 0; i < figures["peak_in_use"].size(); ++i) {
+      const int number = month - 1 + static_cast<int>(i);
+      char text[16];
+      std::snprintf(text, sizeof text, "%04d-%02d", year + number / 12, number % 12 + 1);
+      json row = {{"month", text}};
+      for (const auto& [name, values] : figures) row[name] = values.at(i);
+      rows.push_back(std::move(row));
+    }
+  }
+  return rows;
+}
+
 // The fields of a feature's item that are the key's own, not its pool's.
 constexpr const char* kKeyFields[] = {"key",         "name",   "version", "capacity",
                                       "utilisation", "summary"};
@@ -120,6 +143,10 @@ json rows_of(const json& report) {
     converted["hourly_peak"] = hourly_peak(converted["hours"]);
     converted.erase("days");
     converted.erase("hours");
+    if (converted.contains("months")) {
+      converted["monthly"] = monthly(converted["months"]);
+      converted.erase("months");
+    }
   }
   return converted;
 }

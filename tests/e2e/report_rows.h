@@ -1,6 +1,7 @@
 // The C++ twin of docs/report_json_rows.py, for the end-to-end tests: the
-// report's "days" and "hours" stretches (schema 3) back into one object per
-// day ("daily") and per clock hour of use ("hourly_peak"), and each pool of
+// report's "days", "hours" and "months" stretches back into one object per
+// day ("daily"), per clock hour of use ("hourly_peak") and per month
+// ("monthly"), and each pool of
 // one key given its key's figures, so that a case's figures worked out by
 // hand compare with them. The two converters are tested
 // against each other on every case's report.
