@@ -258,15 +258,29 @@ void write_days(JsonText& text, const std::vector<DailyUsage>& days) {
   text.write("]");
 }
 
-// `,"months":[...]`: every month of the period as one stretch from its
-// first month, one array per figure, as `days` (null without a period). The
-// capacity's figures only against a capacity above 0.
+bool any_use_or_denial(const MonthSizing& month) {
+  return month.peak_in_use > 0 || month.denials_at_capacity.value_or(0) > 0 ||
+         month.denials_below_capacity.value_or(0) > 0;
+}
+
+// `,"months":[...]`: the months of the period from the first with use or a
+// timed denial to the last as one stretch, one array per figure, as `days`
+// (null without a period; empty when no month has either). The capacity's
+// figures only against a capacity above 0. The months left out hold no
+// use: with thousands of pools used for a few weeks each, they would be
+// most of the report's months.
 void write_months(JsonText& text, const std::optional<SizingFigures>& sizing) {
-  if (!sizing || sizing->months.empty()) {
+  if (!sizing) {
     text.write(",\"months\":null");
     return;
   }
-  const std::vector<MonthSizing>& months = sizing->months;
+  const auto first = std::find_if(sizing->months.begin(), sizing->months.end(), any_use_or_denial);
+  const auto last = std::find_if(sizing->months.rbegin(), sizing->months.rend(), any_use_or_denial);
+  if (first == sizing->months.end()) {
+    text.write(",\"months\":[]");
+    return;
+  }
+  const std::span<const MonthSizing> months(first, last.base());
   text.make_room(kStretchRoom);
   text.put(",\"months\":[{\"from\":\"");
   text.put_text(iso_month(month_number_of_day(months.front().start / kSecondsPerDay)));
