@@ -47,6 +47,9 @@ class UsageTimeline::Sweep {
       load_stretch(0);
     }
     if (question_ && question_->period_start < question_->period_end) {
+      const std::int64_t first = month_number_of_day(question_->period_start / kSecondsPerDay);
+      const std::int64_t last = month_number_of_day((question_->period_end - 1) / kSecondsPerDay);
+      months_.reserve(static_cast<std::size_t>(last - first + 1));
       open_month(question_->period_start);
     } else {
       month_.start = month_.end = std::numeric_limits<std::int64_t>::max();
@@ -176,7 +179,8 @@ class UsageTimeline::Sweep {
     if (covered_ != nullptr) {
       month_.covered_seconds = covered_seconds_before(month_.end) - month_covered_before_;
     }
-    std::vector<LevelSeconds> own;
+    std::vector<LevelSeconds>& own = month_levels_;
+    own.clear();
     for (std::uint64_t level = 1; level < month_seconds_by_level_.size(); ++level) {
       if (month_seconds_by_level_[level] > 0) own.push_back({level, month_seconds_by_level_[level]});
       month_seconds_by_level_[level] = 0;
@@ -418,6 +422,7 @@ class UsageTimeline::Sweep {
   MonthSizing month_;
   std::vector<MonthSizing> months_;
   std::vector<std::int64_t> month_seconds_by_level_;
+  std::vector<LevelSeconds> month_levels_;  // room for each month's own levels
   std::map<std::uint64_t, std::int64_t> month_seconds_by_high_level_;
   std::uint64_t month_denials_at_capacity_ = 0;
   std::uint64_t month_denials_below_capacity_ = 0;
