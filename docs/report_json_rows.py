@@ -5,7 +5,8 @@ pool of one key its key's figures.
 
 As a module:  rows = hour_rows(feature)  ->  [("2019-02-14T09", 6), ...]
               rows = day_rows(feature)   ->  [{"date": ..., "peak_in_use": ...}, ...]
-              rows = month_rows(feature) ->  [{"month": "2025-01", "peak_in_use": ...}, ...]
+              rows = month_rows(feature, report["month_columns"])
+                                         ->  [{"month": "2025-01", "peak_in_use": ...}, ...]
 As a program: report_json_rows.py REPORT.json (- reads standard input) writes the report with each
 feature's "days", "hours" and "months" replaced by "daily", "hourly_peak" and
 "monthly" lists of one object per day, per hour and per month (the tests
@@ -60,19 +61,10 @@ def day_rows(feature):
     return rows
 
 
-def month_rows(feature):
-    """One dict per month of the period: "month" ("YYYY-MM") and the month's
-    figures, in order; none without a period."""
-    rows = []
-    for stretch in feature["months"] or []:
-        year, month = (int(part) for part in stretch["from"].split("-"))
-        figures = {name: repeated(items) for name, items in stretch.items() if name != "from"}
-        for i in range(len(figures["peak_in_use"])):
-            number = month - 1 + i
-            row = {"month": f"{year + number // 12:04d}-{number % 12 + 1:02d}"}
-            row.update((name, values[i]) for name, values in figures.items())
-            rows.append(row)
-    return rows
+def month_rows(feature, columns):
+    """One dict per month row: its values named by the report's
+    "month_columns" ("month" first); none without a period."""
+    return [dict(zip(columns, row)) for row in feature["months"] or []]
 
 
 # The fields of a feature's item that are the key's own, not its pool's.
@@ -102,7 +94,7 @@ def with_rows(report):
                                         for hour, peak in hour_rows(value)]
                 del value["days"], value["hours"]
                 if "months" in value:
-                    value["monthly"] = month_rows(value)
+                    value["monthly"] = month_rows(value, report.get("month_columns", []))
                     del value["months"]
             return value
         if isinstance(value, list):

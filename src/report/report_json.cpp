@@ -154,21 +154,6 @@ constexpr std::size_t kItemRoom = 4 + JsonText::kLongestNumber;
 void put_value(JsonText& text, std::uint64_t value) { text.put_count(value); }
 // Hours, worked out only for the first of equal values in a row.
 void put_value(JsonText& text, const WeightSeconds& value) { text.put_double(value.hours()); }
-// A number or null (a plain double and a flag: GCC 12 takes an optional's
-// value for uninitialised in the templates below).
-struct MaybeNumber {
-  bool known = false;
-  double value = 0;
-  bool operator==(const MaybeNumber&) const = default;
-};
-void put_value(JsonText& text, const MaybeNumber& number) {
-  if (number.known) {
-    text.put_double(number.value);
-  } else {
-    text.put("null");
-  }
-}
-
 // The items of an array of values in a row (a day's figure day after day, an
 // hour's peak hour after hour): a value repeated twice or more right after
 // its first item is written as one negative number, minus the count of
@@ -263,57 +248,49 @@ bool any_use_or_denial(const MonthSizing& month) {
          month.denials_below_capacity.value_or(0) > 0;
 }
 
-// `,"months":[...]`: the months of the period from the first with use or a
-// timed denial to the last as one stretch, one array per figure, as `days`
-// (null without a period; empty when no month has either). The capacity's
-// figures only against a capacity above 0. The months left out hold no
-// use: with thousands of pools used for a few weeks each, they would be
-// most of the report's months.
+// `,"months":[...]`: one row (an array) per month with use or a timed
+// denial, its values in the order of the report's `month_columns`, the last three only
+// against a capacity above 0 (null without a period). A month left out held
+// no use: with thousands of pools used for a few weeks each, those would be
+// most of the report's months, and a row of names per month most of its
+// bytes.
 void write_months(JsonText& text, const std::optional<SizingFigures>& sizing) {
   if (!sizing) {
     text.write(",\"months\":null");
     return;
   }
-  const auto first = std::find_if(sizing->months.begin(), sizing->months.end(), any_use_or_denial);
-  const auto last = std::find_if(sizing->months.rbegin(), sizing->months.rend(), any_use_or_denial);
-  if (first == sizing->months.end()) {
-    text.write(",\"months\":[]");
-    return;
-  }
-  const std::span<const MonthSizing> months(first, last.base());
-  text.make_room(kStretchRoom);
-  text.put(",\"months\":[{\"from\":\"");
-  text.put_text(iso_month(month_number_of_day(months.front().start / kSecondsPerDay)));
-  text.put("\"");
-  const auto figure = [&](std::string_view opening, auto value_of) {
-    text.make_room(opening.size());
-    text.put_text(opening);
-    {
-      RepeatedItems<decltype(value_of(months.front()))> items(text);
-      for (const MonthSizing& month : months) items.add(value_of(month));
+  text.write(",\"months\":[");
+  bool first = true;
+  for (const MonthSizing& month : sizing->months) {
+    if (!any_use_or_denial(month)) continue;
+    text.make_room(16 + 8 * JsonText::kLongestNumber);
+    if (!first) text.put(",");
+    text.put("[\"");
+    first = false;
+    text.put_text(iso_month(month_number_of_day(month.start / kSecondsPerDay)));
+    text.put("\",");
+    text.put_count(month.peak_in_use);
+    text.put(",");
+    if (const std::optional<double> average = month.average_in_use()) {
+      text.put_double(*average);
+    } else {
+      text.put("null");
     }
-    text.make_room(1);
+    text.put(",");
+    text.put_count(month.licences_needed);
+    text.put(",");
+    text.put_double(month.weight_seconds.hours());
+    if (month.seconds_at_capacity) {
+      text.put(",");
+      text.put_double(static_cast<double>(*month.seconds_at_capacity) / kSecondsPerHour);
+      text.put(",");
+      text.put_count(month.denials_at_capacity.value_or(0));
+      text.put(",");
+      text.put_count(month.denials_below_capacity.value_or(0));
+    }
     text.put("]");
-  };
-  figure(",\"peak_in_use\":[", [](const MonthSizing& month) { return month.peak_in_use; });
-  figure(",\"average_in_use\":[", [](const MonthSizing& month) {
-    const std::optional<double> average = month.average_in_use();
-    return average ? MaybeNumber{true, *average} : MaybeNumber{};
-  });
-  figure(",\"licences_needed\":[",
-         [](const MonthSizing& month) { return month.licences_needed; });
-  figure(",\"licence_hours\":[", [](const MonthSizing& month) { return month.weight_seconds; });
-  if (months.front().seconds_at_capacity) {
-    figure(",\"hours_at_capacity\":[", [](const MonthSizing& month) {
-      return WeightSeconds{0, static_cast<std::uint64_t>(month.seconds_at_capacity.value_or(0))};
-    });
-    figure(",\"denials_at_capacity\":[",
-           [](const MonthSizing& month) { return month.denials_at_capacity.value_or(0); });
-    figure(",\"denials_below_capacity\":[",
-           [](const MonthSizing& month) { return month.denials_below_capacity.value_or(0); });
   }
-  text.make_room(2);
-  text.put("}]");
+  text.write("]");
 }
 
 // Hours apart by this many or more start a new stretch: an idle day costs a

@@ -246,6 +246,12 @@ void write_report_heading_fields(Output& out, std::string_view tool_version,
   const ReportScope& used = scope != nullptr ? *scope : own_scope;
   json.count("share", used.share);
   write_period(json, used, selection);
+  // The values of each row of a feature's or pool's months, in order; the
+  // last three only against a capacity above 0.
+  json.field("month_columns",
+             "[\"month\",\"peak_in_use\",\"average_in_use\",\"licences_needed\","
+             "\"licence_hours\",\"hours_at_capacity\",\"denials_at_capacity\","
+             "\"denials_below_capacity\"]");
   write_coverage(json, used, logs);
   json.field("logs", "[");
   for (std::size_t i = 0; i < logs.size(); ++i) {

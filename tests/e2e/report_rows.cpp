@@ -82,25 +82,16 @@ json hourly_peak(const json& hours) {
   return rows;
 }
 
-json monthly(const json& months) {
+// Each month row's values named by the report's "month_columns".
+json monthly(const json& months, const json& columns) {
   json rows = json::array();
   if (months.is_null()) return rows;
-  for (const json& stretch : months) {
-    int year = 0;
-    int month = 0;
-    std::sscanf(stretch["from"].get<std::string>().c_str(), "%d-%d", &year, &month);
-    std::map<std::string, std::vector<json>> figures;
-    for (const auto& [name, items] : stretch.items()) {
-      if (name != "from") figures[name] = repeated(items);
+  for (const json& values : months) {
+    json row = json::object();
+    for (std::size_t i = 0; i < values.size() && i < columns.size(); ++i) {
+      row[columns[i].get<std::string>()] = values[i];
     }
-    for (std::size_t i = 0; i < figures["peak_in_use"].size(); ++i) {
-      const int number = month - 1 + static_cast<int>(i);
-      char text[16];
-      std::snprintf(text, sizeof text, "%04d-%02d", year + number / 12, number % 12 + 1);
-      json row = {{"month", text}};
-      for (const auto& [name, values] : figures) row[name] = values.at(i);
-      rows.push_back(std::move(row));
-    }
+    rows.push_back(std::move(row));
   }
   return rows;
 }
@@ -129,22 +120,22 @@ json with_pool_figures(json report) {
   return report;
 }
 
-json rows_of(const json& report) {
+json rows_of(const json& report, const json& month_columns) {
   if (report.is_array()) {
     json converted = json::array();
-    for (const json& inner : report) converted.push_back(rows_of(inner));
+    for (const json& inner : report) converted.push_back(rows_of(inner, month_columns));
     return converted;
   }
   if (!report.is_object()) return report;
   json converted = json::object();
-  for (const auto& [key, inner] : report.items()) converted[key] = rows_of(inner);
+  for (const auto& [key, inner] : report.items()) converted[key] = rows_of(inner, month_columns);
   if (converted.contains("days") && converted.contains("hours")) {
     converted["daily"] = daily(converted["days"]);
     converted["hourly_peak"] = hourly_peak(converted["hours"]);
     converted.erase("days");
     converted.erase("hours");
     if (converted.contains("months")) {
-      converted["monthly"] = monthly(converted["months"]);
+      converted["monthly"] = monthly(converted["months"], month_columns);
       converted.erase("months");
     }
   }
@@ -153,6 +144,10 @@ json rows_of(const json& report) {
 
 }  // namespace
 
-json with_rows(const json& report) { return rows_of(with_pool_figures(report)); }
+json with_rows(const json& report) {
+  const json columns =
+      report.is_object() && report.contains("month_columns") ? report["month_columns"] : json::array();
+  return rows_of(with_pool_figures(report), columns);
+}
 
 }  // namespace kdk::e2e
