@@ -145,7 +145,12 @@ void write_page_users(Output& out, const FeatureUsage& feature) {
     item += json_string(user.user);
     item += ",\"licence_hours\":" + number(user.licence_weight_seconds.hours());
     item += ",\"denials\":" + std::to_string(user.denials);
-    item += ",\"issued\":" + std::to_string(user.issued) + "}";
+    item += ",\"issued\":" + std::to_string(user.issued);
+    item.append(",\"longest_hold_hours\":")
+        .append(number(static_cast<double>(user.longest_hold_seconds) / kSecondsPerHour))
+        .append(",\"holds_over_24_hours\":")
+        .append(std::to_string(user.holds_over_24_hours))
+        .append("}");
     out.write(item);
   }
   out.write("]");

@@ -255,6 +255,8 @@ class PoolRows {
       row.number(user->licence_weight_seconds.hours());
       row.count(user->denials);
       row.count(user->issued);
+      row.hours(user->longest_hold_seconds);
+      row.count(user->holds_over_24_hours);
       row.end_row();
     }
   }
@@ -305,7 +307,7 @@ void write_pool_tables(const CsvTableOutputs& tables,
   write_header(*tables[static_cast<std::size_t>(CsvTable::kHours)],
                {"name,version,hour,peak_in_use"});
   write_header(*tables[static_cast<std::size_t>(CsvTable::kUsers)],
-               {"name,version,user,licence_hours,denials,issued"});
+               {"name,version,user,licence_hours,denials,issued,longest_hold_hours,holds_over_24_hours"});
   const std::array<Output*, kPoolTables> outputs = {
       &pools_out, tables[static_cast<std::size_t>(CsvTable::kKeys)],
       tables[static_cast<std::size_t>(CsvTable::kDays)],

@@ -293,6 +293,8 @@ void write_users_and_close(JsonWriter& json, const std::vector<const UserUsage*>
     json.number("licence_hours", users[i]->licence_weight_seconds.hours());
     json.count("denials", users[i]->denials);
     json.count("issued", users[i]->issued);
+    json.hours("longest_hold_hours", users[i]->longest_hold_seconds);
+    json.count("holds_over_24_hours", users[i]->holds_over_24_hours);
     json.raw("}");
   }
   json.raw("]");
@@ -469,7 +471,8 @@ void write_in_groups(Output& out, const std::vector<std::size_t>& starts, unsign
 std::vector<const UserUsage*> listed_users(const std::vector<UserUsage>& all) {
   std::vector<const UserUsage*> users;
   for (const UserUsage& user : all) {
-    if (user.denials != 0 || user.issued != 0 || user.licence_weight_seconds != WeightSeconds{}) {
+    if (user.denials != 0 || user.issued != 0 || user.licence_weight_seconds != WeightSeconds{} ||
+        user.longest_hold_seconds != 0) {
       users.push_back(&user);
     }
   }

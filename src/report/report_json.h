@@ -79,8 +79,9 @@ void write_feature_totals_fields(Output& out, const FeatureUsage& feature,
 void write_pool_totals_fields(Output& out, const LicencePool& pool, const TimelineFigures& figures,
                               const PriceList* prices = nullptr);
 
-// The users the report lists of a feature or pool: those with a figure, most licence
-// hours first, then in order of appearance.
+// The users the report lists of a feature or pool: those with a figure (a
+// hold counts, though none of it fell in the period), most licence hours
+// first, then in order of appearance.
 std::vector<const UserUsage*> listed_users(const std::vector<UserUsage>& users);
 
 }  // namespace kdk

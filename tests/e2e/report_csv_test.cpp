@@ -79,14 +79,17 @@ TEST(CsvTables, TablesOfALogWorkedByHand) {
                        "cad,2.0,2019-03-04T10,4", "cad,2.0,2019-03-04T11,1",
                        "\"mesh,gen\",1.0,2019-03-04T23,1", "\"mesh,gen\",1.0,2019-03-05T00,1",
                        cafe + ",2019-03-04T09,1"}));
-  // Users by licence hours (alice and dave tie: first come first); the
-  // formula's text kept; \xE2\x82 one U+FFFD, \x80\x80 two.
+  // Users by licence hours (alice and dave tie: first come first; dave's
+  // hold is one hour of two licences); the formula's text kept; \xE2\x82
+  // one U+FFFD, \x80\x80 two.
   EXPECT_EQ(read_file(tables + "/users.csv"),
-            csv_lines({"name,version,user,licence_hours,denials,issued", "cad,2.0,alice,2.0,0,0",
-                       "cad,2.0,dave,2.0,0,0", "cad,2.0,bob,0.5,0,0", "cad,2.0,carol,0.0,1,0",
-                       "\"mesh,gen\",1.0,=SUM(A1),1.5,0,0",
+            csv_lines({"name,version,user,licence_hours,denials,issued,longest_hold_hours,"
+                       "holds_over_24_hours",
+                       "cad,2.0,alice,2.0,0,0,2.0,0", "cad,2.0,dave,2.0,0,0,1.0,0",
+                       "cad,2.0,bob,0.5,0,0,0.5,0", "cad,2.0,carol,0.0,1,0,0.0,0",
+                       "\"mesh,gen\",1.0,=SUM(A1),1.5,0,0,1.5,0",
                        cafe + ",\"\"\"q\"\",x" + kReplacement + "y" + kReplacement + kReplacement +
-                           "\",0.16666666666666666,0,0"}));
+                           "\",0.16666666666666666,0,0,0.16666666666666666,0"}));
   EXPECT_EQ(read_file(tables + "/logs.csv"),
             csv_lines({"path,size,first_stamp,last_stamp,records,findings,complete,"
                        "incomplete_last_line,covered_hours,runs_missing,"
@@ -98,7 +101,7 @@ TEST(CsvTables, TablesOfALogWorkedByHand) {
 
 // Reads every table strictly (UTF-8, RFC 4180, every row as wide as its
 // header) and holds it against the JSON report: the pools and keys, each
-// pool's licence hours day by day and its users.
+// pool's licence hours day by day and its users with their holds.
 constexpr const char* kCheckTables = R"(
 import csv, json, math, sys
 folder, report = sys.argv[1], json.load(open(sys.argv[2], encoding="utf-8"))
@@ -118,8 +121,10 @@ for pool in report["pools"]:
     place = (pool["name"], pool["version"])
     hours = sum(float(r["licence_hours"]) for r in tables["days"] if (r["name"], r["version"]) == place)
     assert math.isclose(hours, figures_of(pool)["licence_hours"], rel_tol=1e-12), place
-    users = [r["user"] for r in tables["users"] if (r["name"], r["version"]) == place]
-    assert users == [u["user"] for u in figures_of(pool)["users"]], place
+    users = [(r["user"], float(r["longest_hold_hours"]), int(r["holds_over_24_hours"]))
+             for r in tables["users"] if (r["name"], r["version"]) == place]
+    assert users == [(u["user"], u["longest_hold_hours"], u["holds_over_24_hours"])
+                     for u in figures_of(pool)["users"]], place
 assert [r["path"] for r in tables["logs"]] == [l["path"] for l in report["logs"]], "logs"
 assert len(tables["findings"]) == sum(len(l["findings"]) for l in report["logs"]), "findings"
 assert [r["path"] for r in tables["skipped"]] == [s["path"] for s in report["skipped"]], "skipped"

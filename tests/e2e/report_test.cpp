@@ -138,7 +138,8 @@ constexpr const char* kReportShape = R"({
     "days": [{"from": "date", "peak_in_use": ["integer"], "licence_hours": ["number"],
               "denials": ["integer"], "issued": ["integer"], "queued": ["integer"]}],
     "hours": [{"from": "hour", "peak_in_use": ["integer"]}],
-    "users": [{"user": "text", "licence_hours": "number", "denials": "count", "issued": "count"}]}],
+    "users": [{"user": "text", "licence_hours": "number", "denials": "count", "issued": "count",
+               "longest_hold_hours": "number", "holds_over_24_hours": "count"}]}],
   "pools": [{
     "name": "text", "version": "text", "keys": ["text"], "capacity": "integer|infinite|null"}],
   "answer": {"null_or": {"pools": "count", "short": "count", "above_capacity": "count",
