@@ -1,10 +1,10 @@
 // Who uses the licences, as a feature's or pool's section shows it: its
 // top users (by licence hours and by denials, with each one's longest hold
 // and holds over 24 hours) and, on a page written with a groups file, its
-// use per group (group, licence hours, their share, denials, issues, and
-// with prices that share of what its licences cost a year); and the
-// report's use per group over all its pools, under the answer. A page
-// without a groups file carries no groups and shows none of them.
+// use per group (group, licence hours, their share, denials, licences
+// issued, and with prices that share of what its licences cost a year);
+// and the report's use per group over all its pools, under the answer. A
+// page without a groups file carries no groups and shows none of them.
 const kdkUsers = (function () {
   'use strict';
 
@@ -87,7 +87,7 @@ const kdkUsers = (function () {
     const holder = element('div', 'groups');
     holder.appendChild(element('h4', '', 'Use per group'));
     if (!item.groups.length) {
-      holder.appendChild(element('p', 'note', 'No user with use, denials or issues in this period.'));
+      holder.appendChild(element('p', 'note', 'No user with use, denials or licences issued in this period.'));
       return holder;
     }
     const priced = item.groups.some((group) => 'cost_per_year' in group);
