@@ -79,8 +79,9 @@ void GroupTotals::add(const std::vector<GroupPart>& parts, const PoolCost* cost)
     total.issued += part.use.issued;
     if (!part.has_cost) continue;
     const std::string_view currency = cost->price->currency;
-    auto amount = std::find_if(total.costs.begin(), total.costs.end(),
-                               [&](const CurrencyAmount& known) { return known.currency == currency; });
+    auto amount =
+        std::find_if(total.costs.begin(), total.costs.end(),
+                     [&](const CurrencyAmount& known) { return known.currency == currency; });
     if (amount == total.costs.end()) amount = total.costs.insert(total.costs.end(), {currency, 0});
     amount->per_year += part.cost_per_year;
   }

@@ -51,7 +51,7 @@ struct GroupPart {
   GroupUse use;
   bool has_share = false;  // false: the users have no licence hours
   double share = 0;
-  bool has_cost = false;   // false: no share, or no cost a year (no price, no capacity)
+  bool has_cost = false;  // false: no share, or no cost a year (no price, no capacity)
   double cost_per_year = 0;
 };
 

@@ -401,8 +401,8 @@ void write_report_page_data(Output& out, std::string_view tool_version,
     write_feature_totals_fields(out, feature, figures, used.prices);
     write_page_timeline_field(out, page_timeline(figures, shares[i]));
     write_page_users(out, feature.users);
-    write_item_groups(out, feature.users, figures, feature.capacity, feature.name,
-                      feature.version, used);
+    write_item_groups(out, feature.users, figures, feature.capacity, feature.name, feature.version,
+                      used);
     out.write("}");
   }
   // The features table's rows: each carried pool with its keys' places, and

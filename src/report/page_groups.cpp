@@ -20,7 +20,8 @@ void write_page_groups_field(Output& out, const std::vector<GroupPart>& parts, b
   std::vector<UserFigures> figures;
   figures.reserve(parts.size());
   for (const GroupPart& part : parts) {
-    figures.push_back({part.use.licence_weight_seconds.hours(), static_cast<double>(part.use.denials)});
+    figures.push_back(
+        {part.use.licence_weight_seconds.hours(), static_cast<double>(part.use.denials)});
   }
   std::vector<GroupPart> shown;
   for (const std::size_t place : page_user_places(figures)) shown.push_back(parts[place]);
@@ -33,8 +34,7 @@ void write_page_groups_field(Output& out, const std::vector<GroupPart>& parts, b
   out.write(text.view());
 }
 
-void write_page_group_totals(Output& out, const std::vector<GroupTotal>& totals,
-                             bool with_prices) {
+void write_page_group_totals(Output& out, const std::vector<GroupTotal>& totals, bool with_prices) {
   JsonText text(out);
   JsonWriter json(text);
   json.field("group_totals", "[");

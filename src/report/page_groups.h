@@ -31,7 +31,6 @@ void write_page_groups_field(Output& out, const std::vector<GroupPart>& parts, b
 // `issued` and with prices `costs`, its parts of the priced pools' costs a
 // year per currency (`currency`, null when none is named, and `per_year`);
 // then `,"group_totals_left_out":N` for the groups past them, when any.
-void write_page_group_totals(Output& out, const std::vector<GroupTotal>& totals,
-                             bool with_prices);
+void write_page_group_totals(Output& out, const std::vector<GroupTotal>& totals, bool with_prices);
 
 }  // namespace kdk

@@ -124,7 +124,13 @@ void put_summary(CsvRow& row, const FeatureEntry& entry) {
 
 // The rows one pool gives to each of the pool tables.
 enum PoolTable : std::size_t {
-  kPoolRows, kKeyRows, kDayRows, kHourRows, kUserRows, kGroupRows, kPoolTables
+  kPoolRows,
+  kKeyRows,
+  kDayRows,
+  kHourRows,
+  kUserRows,
+  kGroupRows,
+  kPoolTables
 };
 using PoolTexts = std::array<JsonText, kPoolTables>;
 
@@ -340,8 +346,9 @@ void write_pool_tables(const CsvTableOutputs& tables,
                {"name,version,date,peak_in_use,licence_hours,denials,issued,queued"});
   write_header(*tables[static_cast<std::size_t>(CsvTable::kHours)],
                {"name,version,hour,peak_in_use"});
-  write_header(*tables[static_cast<std::size_t>(CsvTable::kUsers)],
-               {"name,version,user,licence_hours,denials,issued,longest_hold_hours,holds_over_24_hours"});
+  write_header(
+      *tables[static_cast<std::size_t>(CsvTable::kUsers)],
+      {"name,version,user,licence_hours,denials,issued,longest_hold_hours,holds_over_24_hours"});
   Output* const groups_out =
       scope.groups != nullptr ? tables[static_cast<std::size_t>(CsvTable::kGroups)] : nullptr;
   if (groups_out != nullptr) {
@@ -349,10 +356,12 @@ void write_pool_tables(const CsvTableOutputs& tables,
                                scope.prices != nullptr ? ",cost_per_year,currency" : ""});
   }
   const std::array<Output*, kPoolTables> outputs = {
-      &pools_out, tables[static_cast<std::size_t>(CsvTable::kKeys)],
+      &pools_out,
+      tables[static_cast<std::size_t>(CsvTable::kKeys)],
       tables[static_cast<std::size_t>(CsvTable::kDays)],
       tables[static_cast<std::size_t>(CsvTable::kHours)],
-      tables[static_cast<std::size_t>(CsvTable::kUsers)], groups_out};
+      tables[static_cast<std::size_t>(CsvTable::kUsers)],
+      groups_out};
 
   const PoolKeys pools = pool_keys(features);
   const std::vector<std::size_t> starts = group_starts(features, pools);

@@ -20,7 +20,15 @@
 namespace kdk {
 
 enum class CsvTable : std::size_t {
-  kPools, kKeys, kDays, kHours, kUsers, kGroups, kLogs, kFindings, kSkipped
+  kPools,
+  kKeys,
+  kDays,
+  kHours,
+  kUsers,
+  kGroups,
+  kLogs,
+  kFindings,
+  kSkipped
 };
 inline constexpr std::size_t kCsvTableCount = 9;
 inline constexpr std::array<CsvTable, kCsvTableCount> kCsvTables = {
@@ -37,9 +45,10 @@ std::vector<CsvTable> csv_tables_written(bool with_groups);
 // Where each table goes, by CsvTable; null for a table not written.
 using CsvTableOutputs = std::array<Output*, kCsvTableCount>;
 
-// Writes every table of csv_tables_written(scope.groups != nullptr). Works out each pool's figures (and its keys') as it
-// writes them, on `worker_threads` threads beside the calling one (none: all
-// on the calling thread); the bytes are the same either way. With
+// Writes every table of csv_tables_written(scope.groups != nullptr). Works
+// out each pool's figures (and its keys') as it writes them, on
+// `worker_threads` threads beside the calling one (none: all on the calling
+// thread); the bytes are the same either way. With
 // `users_handed`, another thread is still handing the users to the features
 // (UserFigureTable::hand_to): a pool's users are read once it has passed
 // every key of the pool.

@@ -219,12 +219,13 @@ std::optional<std::string> over_an_input(const std::string& path, const LogInput
   const std::optional<platform::FileIdentity> identity = platform::identity_of_path(path);
   if (!identity) return std::nullopt;
   const std::string shown = platform::path_for_console(path);
-  for (const auto& [option, file] : {std::pair{"--prices", &options.prices_path},
-                                     std::pair{"--groups", &options.groups_path}}) {
+  for (const auto& [option, file] :
+       {std::pair{"--prices", &options.prices_path}, std::pair{"--groups", &options.groups_path}}) {
     if (*file && platform::identity_of_path(**file) == identity) {
       std::string refused = shown;
-      refused.append(" is the file of ").append(option).append(
-          "; the report is never written over an input");
+      refused.append(" is the file of ")
+          .append(option)
+          .append("; the report is never written over an input");
       return refused;
     }
   }
