@@ -222,6 +222,15 @@ test-browser:
 		tests/e2e/report_cases/verdicts/log.txt
 	$(BUILD_DIR)/kdk-report -q --prices tests/browser/prices.csv --json $(BROWSER_DIR)/verdicts-priced.json \
 		--html $(BROWSER_DIR)/verdicts-priced.html $(BROWSER_DIR)/verdicts.log
+	$(BUILD_DIR)/kdk-report -q --groups tests/browser/groups.csv --json $(BROWSER_DIR)/verdicts-groups.json \
+		--html $(BROWSER_DIR)/verdicts-groups.html $(BROWSER_DIR)/verdicts.log
+	set -e; for log in 1 2; do \
+		$(BUILD_DIR)/tools/logwriter/kdk-logwriter -o $(BROWSER_DIR)/holds-$$log.log \
+			tests/e2e/report_cases/holds/log$$log.txt; \
+	done
+	$(BUILD_DIR)/kdk-report -q --groups tests/browser/groups.csv --prices tests/browser/prices.csv \
+		--json $(BROWSER_DIR)/holds-groups-priced.json --html $(BROWSER_DIR)/holds-groups-priced.html \
+		$(BROWSER_DIR)/holds-1.log $(BROWSER_DIR)/holds-2.log
 	mkdir -p "$(CUT_SHORT_DIR)"
 	$(BUILD_DIR)/tools/logwriter/kdk-logwriter --random --seed 5 --size 1M -o "$(CUT_SHORT_DIR)/usage.log.3"
 	gzip -n -f "$(CUT_SHORT_DIR)/usage.log.3"

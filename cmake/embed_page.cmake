@@ -26,7 +26,8 @@ set(PAGE_SCRIPTS
     report_chart_base report_chart_data report_chart_usage report_chart_denials report_chart_heatmap
     report_chart_runs report_chart_curve
     report_coverage
-    report_headline report_logs_table report_answer report_features_table report_sizing report_sections
+    report_headline report_logs_table report_answer report_users report_features_table report_sizing
+    report_sections
     report)
 set(SCRIPT_FILES "${UPLOT_DIR}/uPlot.iife.min.js")
 foreach(name IN LISTS PAGE_SCRIPTS)

@@ -113,10 +113,7 @@ LicencePool licence_pool(const std::vector<std::unique_ptr<FeatureUsage>>& featu
     for (const UserUsage& user : key->users) {
       const auto [place, added] = places.try_emplace(user.user, pool.users.size());
       if (added) pool.users.push_back(UserUsage{user.user, {}, 0, 0});
-      UserUsage& total = pool.users[place->second];
-      total.licence_weight_seconds += user.licence_weight_seconds;
-      total.denials += user.denials;
-      total.issued += user.issued;
+      pool.users[place->second].add_figures_of(user);
     }
   }
   return pool;

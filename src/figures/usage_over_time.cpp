@@ -81,6 +81,14 @@ Capacity capacity_of_key(std::string_view feature_key) {
   return result;
 }
 
+void UserUsage::add_figures_of(const UserUsage& other) {
+  licence_weight_seconds += other.licence_weight_seconds;
+  denials += other.denials;
+  issued += other.issued;
+  longest_hold_seconds = std::max(longest_hold_seconds, other.longest_hold_seconds);
+  holds_over_24_hours += other.holds_over_24_hours;
+}
+
 UserUsage& FeatureUsage::user(std::uint32_t user_number, std::string_view name) {
   const auto next = static_cast<std::uint32_t>(users.size());
   const std::uint32_t place = user_places.find_or_add(user_number, next);
@@ -101,16 +109,19 @@ std::size_t first_slot_of(std::uint64_t pair, std::size_t mask) {
 }  // namespace
 
 void UserFigureTable::count_denial(std::uint32_t feature_number, std::uint32_t user_number) {
-  wait({pair_of(feature_number, user_number), 0, 0, Kind::kDenial});
+  wait({pair_of(feature_number, user_number), 0, 0, 0, Kind::kDenial});
 }
 
 void UserFigureTable::count_issue(std::uint32_t feature_number, std::uint32_t user_number) {
-  wait({pair_of(feature_number, user_number), 0, 0, Kind::kIssue});
+  wait({pair_of(feature_number, user_number), 0, 0, 0, Kind::kIssue});
 }
 
 void UserFigureTable::add_use(std::uint32_t feature_number, std::uint32_t user_number,
-                              std::uint32_t weight, std::uint64_t seconds) {
-  wait({pair_of(feature_number, user_number), seconds, weight, Kind::kUse});
+                              std::uint32_t weight, std::uint64_t seconds,
+                              std::uint32_t hold_seconds) {
+  // A use's seconds are cut to kMaxUseSeconds before they come here.
+  wait({pair_of(feature_number, user_number), static_cast<std::uint32_t>(seconds), hold_seconds,
+        weight, Kind::kUse});
 }
 
 void UserFigureTable::wait(const Share& share) {
@@ -124,11 +135,16 @@ void UserFigureTable::wait(const Share& share) {
 }
 
 void UserFigureTable::apply(const Share& share) {
-  Figures& figures = find_or_add(share.pair);
+  Slot& slot = find_or_add(share.pair);
+  Figures& figures = slot.figures;
   switch (share.kind) {
     case Kind::kDenial: ++figures.denials; break;
     case Kind::kIssue: ++figures.issued; break;
-    case Kind::kUse: figures.licence_weight_seconds.add_product(share.weight, share.seconds); break;
+    case Kind::kUse:
+      figures.licence_weight_seconds.add_product(share.weight, share.seconds);
+      slot.longest_hold_seconds = std::max(slot.longest_hold_seconds, share.hold_seconds);
+      if (share.hold_seconds > kLongHoldSeconds) ++figures.holds_over_24_hours;
+      break;
     case Kind::kNone: break;
   }
 }
@@ -142,16 +158,16 @@ void UserFigureTable::apply_waiting() {
   }
 }
 
-UserFigureTable::Figures& UserFigureTable::find_or_add(std::uint64_t pair) {
+UserFigureTable::Slot& UserFigureTable::find_or_add(std::uint64_t pair) {
   if ((used_ + 1) * 2 > slots_.size()) grow();
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t slot = first_slot_of(pair, mask);; slot = (slot + 1) & mask) {
     Slot& entry = slots_[slot];
-    if (entry.pair == pair) return entry.figures;
+    if (entry.pair == pair) return entry;
     if (entry.pair == kFree) {
       entry.pair = pair;
       entry.order = used_++;
-      return entry.figures;
+      return entry;
     }
   }
 }
@@ -197,6 +213,9 @@ void UserFigureTable::hand_to(std::vector<std::unique_ptr<FeatureUsage>>& featur
     user.licence_weight_seconds += entry->figures.licence_weight_seconds;
     user.denials += entry->figures.denials;
     user.issued += entry->figures.issued;
+    user.longest_hold_seconds =
+        std::max<std::int64_t>(user.longest_hold_seconds, entry->longest_hold_seconds);
+    user.holds_over_24_hours += entry->figures.holds_over_24_hours;
   }
   slots_ = std::vector<Slot>();
   used_ = 0;
@@ -284,6 +303,8 @@ SinkAnswer UsageOverTimeSink::on_record(const SelectedRecord& selected) {
     const std::uint32_t weight = record.token_count == 0 ? 1 : record.token_count;
     feature.timeline.add_interval(*at, duration, weight);
     feature.timeline.note_day(day);
+    // The hold is the duration as the log records it, before the window's cut.
+    const auto hold_seconds = static_cast<std::uint32_t>(counted_seconds(*at, record.duration));
     std::uint64_t user_seconds = counted_seconds(*at, duration);
     const std::int64_t start = *at - static_cast<std::int64_t>(user_seconds);
     if (first_day_start_ && start < *first_day_start_) {
@@ -292,7 +313,7 @@ SinkAnswer UsageOverTimeSink::on_record(const SelectedRecord& selected) {
       user_seconds = static_cast<std::uint64_t>(*at - *first_day_start_);
       log_.early_uses.push_back({feature_number, user_number, weight, start, *first_day_start_});
     }
-    user_figures_.add_use(feature_number, user_number, weight, user_seconds);
+    user_figures_.add_use(feature_number, user_number, weight, user_seconds, hold_seconds);
   } else if (at) {
     feature.timeline.note_day(day);
   }
@@ -431,8 +452,9 @@ void add_early_uses(LogUsage& log, std::int64_t period_start) {
     const std::int64_t from = std::max(use.start, period_start);
     if (from >= use.cut) continue;
     const auto seconds = static_cast<std::uint64_t>(use.cut - from);
+    // Its hold was counted with its record: this adds only the seconds.
     if (log.users_to_hand) {
-      log.users_to_hand->add_use(use.feature_number, use.user_number, use.weight, seconds);
+      log.users_to_hand->add_use(use.feature_number, use.user_number, use.weight, seconds, 0);
       continue;
     }
     FeatureUsage& feature = *log.features[use.feature_number];
@@ -478,10 +500,7 @@ void UsageReport::add_log_features(LogUsage& log) {
     into.queued += feature->queued;
     for (const UserUsage& user : feature->users) {
       bool added = false;
-      UserUsage& total = into.user(user_names_.find_or_add(user.user, added), user.user);
-      total.licence_weight_seconds += user.licence_weight_seconds;
-      total.denials += user.denials;
-      total.issued += user.issued;
+      into.user(user_names_.find_or_add(user.user, added), user.user).add_figures_of(user);
     }
   }
   log.features.clear();

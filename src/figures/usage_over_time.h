@@ -21,11 +21,25 @@
 
 namespace kdk {
 
+// Holds longer than this are counted apart: a licence kept over a day and
+// a night.
+inline constexpr std::int64_t kLongHoldSeconds = 86400;
+
 struct UserUsage {
   std::string user;
   WeightSeconds licence_weight_seconds;
   std::uint64_t denials = 0;
   std::uint64_t issued = 0;
+  // Each use interval is one hold, of its whole duration as the log records
+  // it (cut to kMaxUseSeconds as the timeline cuts it), whatever part of it
+  // falls in the report period: the longest, and how many were longer than
+  // kLongHoldSeconds.
+  std::int64_t longest_hold_seconds = 0;
+  std::uint64_t holds_over_24_hours = 0;
+
+  // Adds the figures of `other` (the same user's, of another key or log):
+  // the sums, and the longer of the two longest holds.
+  void add_figures_of(const UserUsage& other);
 };
 
 // A feature key's capacity, from the key's capacity flag and capacity tokens.
@@ -107,11 +121,15 @@ class UserFigureTable {
     WeightSeconds licence_weight_seconds;
     std::uint64_t denials = 0;
     std::uint64_t issued = 0;
+    std::uint64_t holds_over_24_hours = 0;
   };
   void count_denial(std::uint32_t feature_number, std::uint32_t user_number);
   void count_issue(std::uint32_t feature_number, std::uint32_t user_number);
+  // Adds weight x `seconds` to the pair's use and counts a hold of
+  // `hold_seconds` (at most kMaxUseSeconds; 0: no hold, the part of one
+  // counted before).
   void add_use(std::uint32_t feature_number, std::uint32_t user_number, std::uint32_t weight,
-               std::uint64_t seconds);
+               std::uint64_t seconds, std::uint32_t hold_seconds);
   // Appends every pair's figures to its feature's `users` (`features`
   // numbered as the pairs' feature numbers, the users named from `names`):
   // feature after feature in order, each feature's users in the order they
@@ -124,12 +142,16 @@ class UserFigureTable {
   struct Slot {
     std::uint64_t pair = kFree;  // feature number << 32 | user number
     std::uint32_t order = 0;     // the pair's place among all pairs
+    // Beside the order, where the figures' alignment leaves room.
+    std::uint32_t longest_hold_seconds = 0;
     Figures figures;
   };
   enum class Kind : std::uint8_t { kNone, kDenial, kIssue, kUse };
+  // Seconds of one use: never above kMaxUseSeconds, so 32 bits each.
   struct Share {
     std::uint64_t pair = 0;
-    std::uint64_t seconds = 0;
+    std::uint32_t seconds = 0;
+    std::uint32_t hold_seconds = 0;
     std::uint32_t weight = 0;
     Kind kind = Kind::kNone;
   };
@@ -141,7 +163,7 @@ class UserFigureTable {
   void wait(const Share& share);
   void apply(const Share& share);
   void apply_waiting();
-  Figures& find_or_add(std::uint64_t pair);
+  Slot& find_or_add(std::uint64_t pair);
   void grow();
 
   std::vector<Slot> slots_;

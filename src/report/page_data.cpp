@@ -8,7 +8,10 @@
 
 #include "figures/licence_pools.h"
 #include "figures/stamp_time.h"
+#include "figures/user_groups.h"
+#include "report/json_answer.h"
 #include "report/page_answer.h"
+#include "report/page_groups.h"
 
 namespace kdk {
 namespace {
@@ -127,10 +130,10 @@ PagePoolWeight page_weight(const TimelineFigures& figures, std::size_t keys,
   return weight;
 }
 
-// The users the report lists (see write_report_json), in its order, cut to
-// those the page shows.
-void write_page_users(Output& out, const FeatureUsage& feature) {
-  const std::vector<const UserUsage*> users = listed_users(feature.users);
+// The users the report lists of a feature or pool (see write_report_json),
+// in its order, cut to those the page shows.
+void write_page_users(Output& out, const std::vector<UserUsage>& all) {
+  const std::vector<const UserUsage*> users = listed_users(all);
   std::vector<UserFigures> figures;
   figures.reserve(users.size());
   for (const UserUsage* user : users) {
@@ -145,10 +148,27 @@ void write_page_users(Output& out, const FeatureUsage& feature) {
     item += json_string(user.user);
     item += ",\"licence_hours\":" + number(user.licence_weight_seconds.hours());
     item += ",\"denials\":" + std::to_string(user.denials);
-    item += ",\"issued\":" + std::to_string(user.issued) + "}";
+    item += ",\"issued\":" + std::to_string(user.issued);
+    item.append(",\"longest_hold_hours\":")
+        .append(number(static_cast<double>(user.longest_hold_seconds) / kSecondsPerHour))
+        .append(",\"holds_over_24_hours\":")
+        .append(std::to_string(user.holds_over_24_hours))
+        .append("}");
     out.write(item);
   }
   out.write("]");
+}
+
+// With the users' groups, `,"groups":[...]` of an item whose users are
+// `users` and whose figures are `figures` (its cost is shared among them).
+void write_item_groups(Output& out, const std::vector<UserUsage>& users,
+                       const TimelineFigures& figures, const Capacity& capacity,
+                       std::string_view name, std::string_view version, const ReportScope& scope) {
+  if (scope.groups == nullptr) return;
+  const ItemAnswer answer = item_answer(figures, capacity, name, version, scope.prices);
+  write_page_groups_field(
+      out, group_parts(listed_users(users), *scope.groups, answer.cost ? &*answer.cost : nullptr),
+      scope.prices != nullptr);
 }
 
 }  // namespace
@@ -342,6 +362,15 @@ void write_report_page_data(Output& out, std::string_view tool_version,
     pool_answers.push_back(pool_answer(figures, pool.capacity, pool.name, pool.version, used.prices));
   }
   key_answers = {};
+  // The use per group over every pool, the page carries it or not.
+  GroupTotals group_totals;
+  for (std::size_t i = 0; used.groups != nullptr && i < pools.size(); ++i) {
+    const LicencePool& pool = pools[i];
+    const std::vector<UserUsage>& users =
+        pool.keys.size() == 1 ? pool.keys.front()->users : pool.users;
+    const PoolCost* cost = pool_answers[i].cost ? &*pool_answers[i].cost : nullptr;
+    group_totals.add(group_parts(listed_users(users), *used.groups, cost), cost);
+  }
   const std::vector<std::size_t> shown_pools = page_pool_places(pool_weights);
   // The carried keys in report order (`shown`), and each one's place among
   // them (`page_place`).
@@ -371,7 +400,9 @@ void write_report_page_data(Output& out, std::string_view tool_version,
         UsageTimeline::Detail::kAll, sizing_question(used, feature.capacity));
     write_feature_totals_fields(out, feature, figures, used.prices);
     write_page_timeline_field(out, page_timeline(figures, shares[i]));
-    write_page_users(out, feature);
+    write_page_users(out, feature.users);
+    write_item_groups(out, feature.users, figures, feature.capacity, feature.name, feature.version,
+                      used);
     out.write("}");
   }
   // The features table's rows: each carried pool with its keys' places, and
@@ -394,21 +425,26 @@ void write_report_page_data(Output& out, std::string_view tool_version,
   out.write("]");
   // Every pool's row of the answer.
   write_page_answer(out, pools, pool_answers, used.period.has_value(), used.prices);
-  // The pools of several keys, for their own curve and what-if (a pool of one
-  // key has its key's, in the key's section).
+  // The pools of several keys, for their own curve, what-if, users and
+  // groups (a pool of one key has its key's, in the key's section).
   out.write(",\"pool_sizing\":[");
   std::size_t sized = 0;
   for (const LicencePool& pool : pools) {
     if (pool.keys.size() < 2) continue;
     if (sized == kSizedPools) break;
     if (sized++ > 0) out.write(",");
-    write_pool_totals_fields(
-        out, pool,
-        pool.figures(UsageTimeline::Detail::kTotals, sizing_question(used, pool.capacity)),
-        used.prices);
+    const TimelineFigures figures =
+        pool.figures(UsageTimeline::Detail::kTotals, sizing_question(used, pool.capacity));
+    write_pool_totals_fields(out, pool, figures, used.prices);
+    write_page_users(out, pool.users);
+    write_item_groups(out, pool.users, figures, pool.capacity, pool.name, pool.version, used);
     out.write("}");
   }
-  out.write("]}\n");
+  out.write("]");
+  if (used.groups != nullptr) {
+    write_page_group_totals(out, group_totals.totals(), used.prices != nullptr);
+  }
+  out.write("}\n");
 }
 
 }  // namespace kdk

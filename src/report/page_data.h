@@ -87,12 +87,15 @@ std::vector<std::size_t> page_user_places(std::span<const UserFigures> users);
 
 // Writes the page's report object: the heading and each feature's totals as
 // write_report_json does, then its timeline within its share of
-// POINT_BUDGET and its shown users; past kPageFeaturesInFull keys only the
-// keys of the pools page_pool_places keeps. Then the pools of the features
-// table ("table_pools", see write_page_table_pool), the pools the answer
-// names and those sized on their own. Works out each feature's figures
-// twice, one feature at a time: once for the shares, once to write.
-// `scope` as write_report_json takes it.
+// POINT_BUDGET, its shown users and, with the users' groups, its shown
+// groups (page_groups.h); past kPageFeaturesInFull keys only the keys of the
+// pools page_pool_places keeps. Then the pools of the features table
+// ("table_pools", see write_page_table_pool), the answer's table of every
+// pool, the pools sized on their own (with their shown users and groups)
+// and, with the users' groups, the use per group over every pool
+// ("group_totals"). Works out each feature's figures twice, one feature at
+// a time: once for the shares, once to write. `scope` as write_report_json
+// takes it.
 void write_report_page_data(Output& out, std::string_view tool_version,
                             const ReportSelection& selection, const std::vector<LogUsage>& logs,
                             UsageReport& report, std::size_t point_budget = kPagePointBudget,

@@ -11,6 +11,7 @@
 #include "figures/licence_prices.h"
 #include "figures/pool_verdict.h"
 #include "figures/stamp_time.h"
+#include "figures/user_groups.h"
 #include "report/csv_fields.h"
 #include "report/json_answer.h"
 #include "report/json_text.h"
@@ -122,11 +123,20 @@ void put_summary(CsvRow& row, const FeatureEntry& entry) {
 }
 
 // The rows one pool gives to each of the pool tables.
-enum PoolTable : std::size_t { kPoolRows, kKeyRows, kDayRows, kHourRows, kUserRows, kPoolTables };
+enum PoolTable : std::size_t {
+  kPoolRows,
+  kKeyRows,
+  kDayRows,
+  kHourRows,
+  kUserRows,
+  kGroupRows,
+  kPoolTables
+};
 using PoolTexts = std::array<JsonText, kPoolTables>;
 
 // Writes what one pool gives to the pool tables: its own figures (a pool of
-// one key: its key's), each key's, and its days, hours and users.
+// one key: its key's), each key's, and its days, hours, users and, with the
+// users' groups, its use per group.
 class PoolRows {
  public:
   PoolRows(PoolTexts& texts, const ReportScope& scope) : texts_(texts), scope_(scope) {}
@@ -144,7 +154,7 @@ class PoolRows {
       add_key_row(key, pool, figures, answer);
       add_day_and_hour_rows(pool, figures);
       users_in.wait_for(keys.front() + std::size_t{1});
-      add_user_rows(pool, key.users);
+      add_user_rows(pool, key.users, answer);
       return;
     }
     const FeatureUsage& first = *features[keys.front()];
@@ -160,11 +170,12 @@ class PoolRows {
     const LicencePool pool = licence_pool(features, keys);
     const TimelineFigures figures =
         pool.figures(UsageTimeline::Detail::kAll, sizing_question(scope_, pool.capacity));
+    const ItemAnswer answer =
+        item_answer(figures, pool.capacity, pool.name, pool.version, scope_.prices);
     add_pool_row(pool_name, keys.size(), pool.capacity, figures, pool.denials, pool.issued,
-                 pool.queued,
-                 item_answer(figures, pool.capacity, pool.name, pool.version, scope_.prices));
+                 pool.queued, answer);
     add_day_and_hour_rows(pool_name, figures);
-    add_user_rows(pool_name, pool.users);
+    add_user_rows(pool_name, pool.users, answer);
   }
 
  private:
@@ -247,14 +258,45 @@ class PoolRows {
     }
   }
 
-  void add_user_rows(const std::string& pool, const std::vector<UserUsage>& users) {
-    for (const UserUsage* user : listed_users(users)) {
+  // The users' rows and, with their groups, the groups' rows (the pool's
+  // cost, with prices, shared among them).
+  void add_user_rows(const std::string& pool, const std::vector<UserUsage>& all,
+                     const ItemAnswer& answer) {
+    const std::vector<const UserUsage*> users = listed_users(all);
+    for (const UserUsage* user : users) {
       CsvRow row(texts_[kUserRows]);
       row.raw(pool);
       row.text(user->user);
       row.number(user->licence_weight_seconds.hours());
       row.count(user->denials);
       row.count(user->issued);
+      row.hours(user->longest_hold_seconds);
+      row.count(user->holds_over_24_hours);
+      row.end_row();
+    }
+    if (scope_.groups == nullptr) return;
+    const PoolCost* cost = answer.cost ? &*answer.cost : nullptr;
+    for (const GroupPart& part : group_parts(users, *scope_.groups, cost)) {
+      CsvRow row(texts_[kGroupRows]);
+      row.raw(pool);
+      row.text(part.use.group);
+      row.number(part.use.licence_weight_seconds.hours());
+      if (part.has_share) {
+        row.number(part.share);
+      } else {
+        row.empty();
+      }
+      row.count(part.use.denials);
+      row.count(part.use.issued);
+      if (scope_.prices != nullptr) {
+        if (part.has_cost) {
+          row.number(part.cost_per_year);
+          row.text(cost->price->currency);
+        } else {
+          row.empty();
+          row.empty();
+        }
+      }
       row.end_row();
     }
   }
@@ -304,13 +346,22 @@ void write_pool_tables(const CsvTableOutputs& tables,
                {"name,version,date,peak_in_use,licence_hours,denials,issued,queued"});
   write_header(*tables[static_cast<std::size_t>(CsvTable::kHours)],
                {"name,version,hour,peak_in_use"});
-  write_header(*tables[static_cast<std::size_t>(CsvTable::kUsers)],
-               {"name,version,user,licence_hours,denials,issued"});
+  write_header(
+      *tables[static_cast<std::size_t>(CsvTable::kUsers)],
+      {"name,version,user,licence_hours,denials,issued,longest_hold_hours,holds_over_24_hours"});
+  Output* const groups_out =
+      scope.groups != nullptr ? tables[static_cast<std::size_t>(CsvTable::kGroups)] : nullptr;
+  if (groups_out != nullptr) {
+    write_header(*groups_out, {"name,version,group,licence_hours,share,denials,issued",
+                               scope.prices != nullptr ? ",cost_per_year,currency" : ""});
+  }
   const std::array<Output*, kPoolTables> outputs = {
-      &pools_out, tables[static_cast<std::size_t>(CsvTable::kKeys)],
+      &pools_out,
+      tables[static_cast<std::size_t>(CsvTable::kKeys)],
       tables[static_cast<std::size_t>(CsvTable::kDays)],
       tables[static_cast<std::size_t>(CsvTable::kHours)],
-      tables[static_cast<std::size_t>(CsvTable::kUsers)]};
+      tables[static_cast<std::size_t>(CsvTable::kUsers)],
+      groups_out};
 
   const PoolKeys pools = pool_keys(features);
   const std::vector<std::size_t> starts = group_starts(features, pools);
@@ -337,7 +388,9 @@ void write_pool_tables(const CsvTableOutputs& tables,
       },
       [&](std::size_t, PoolTexts& texts) {
         for (std::size_t table = 0; table < kPoolTables; ++table) {
-          if (texts[table].size() > 0) outputs[table]->write(texts[table].view());
+          if (texts[table].size() > 0 && outputs[table] != nullptr) {
+            outputs[table]->write(texts[table].view());
+          }
         }
         std::lock_guard<std::mutex> lock(mutex);
         written.push_back(std::move(texts));
@@ -415,11 +468,20 @@ std::string_view csv_table_file_name(CsvTable table) {
     case CsvTable::kDays: return "days.csv";
     case CsvTable::kHours: return "hours.csv";
     case CsvTable::kUsers: return "users.csv";
+    case CsvTable::kGroups: return "groups.csv";
     case CsvTable::kLogs: return "logs.csv";
     case CsvTable::kFindings: return "findings.csv";
     case CsvTable::kSkipped: return "skipped.csv";
   }
   return "";
+}
+
+std::vector<CsvTable> csv_tables_written(bool with_groups) {
+  std::vector<CsvTable> tables;
+  for (const CsvTable table : kCsvTables) {
+    if (table != CsvTable::kGroups || with_groups) tables.push_back(table);
+  }
+  return tables;
 }
 
 void write_report_csv(const CsvTableOutputs& tables, const std::vector<LogUsage>& logs,

@@ -342,42 +342,15 @@ void write_users_and_close(JsonWriter& json, const std::vector<const UserUsage*>
     json.number("licence_hours", users[i]->licence_weight_seconds.hours());
     json.count("denials", users[i]->denials);
     json.count("issued", users[i]->issued);
+    json.hours("longest_hold_hours", users[i]->longest_hold_seconds);
+    json.count("holds_over_24_hours", users[i]->holds_over_24_hours);
     json.raw("}");
   }
   json.raw("]");
   if (scope.groups != nullptr) {
-    const std::vector<GroupUse> groups = group_use(users, *scope.groups);
-    WeightSeconds all;
-    for (const GroupUse& group : groups) all += group.licence_weight_seconds;
-    // What the item's licences cost a year, where priced (a plain double: GCC
-    // 12 takes an optional's value here for uninitialised).
-    const bool priced = answer.cost && answer.cost->per_year;
-    const double per_year = priced ? *answer.cost->per_year : 0;
-    json.field("groups", "[");
-    for (std::size_t i = 0; i < groups.size(); ++i) {
-      json.raw(i == 0 ? "{" : ",{");
-      json.string("group", groups[i].group, true);
-      const double hours = groups[i].licence_weight_seconds.hours();
-      json.number("licence_hours", hours);
-      const bool any_hours = all != WeightSeconds{};
-      const double share = any_hours ? hours / all.hours() : 0;
-      if (any_hours) {
-        json.number("share", share);
-      } else {
-        json.field("share", "null");
-      }
-      json.count("denials", groups[i].denials);
-      json.count("issued", groups[i].issued);
-      if (scope.prices != nullptr) {
-        if (priced && any_hours) {
-          json.number("cost_per_year", per_year * share);
-        } else {
-          json.field("cost_per_year", "null");
-        }
-      }
-      json.raw("}");
-    }
-    json.raw("]");
+    write_groups_field(json.text(),
+                       group_parts(users, *scope.groups, answer.cost ? &*answer.cost : nullptr),
+                       scope.prices != nullptr);
   }
   json.raw("}");
 }
@@ -517,10 +490,38 @@ void write_in_groups(Output& out, const std::vector<std::size_t>& starts, unsign
 
 }  // namespace
 
+void write_groups_field(JsonText& text, std::span<const GroupPart> parts, bool with_prices) {
+  JsonWriter json(text);
+  json.field("groups", "[");
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const GroupPart& part = parts[i];
+    json.raw(i == 0 ? "{" : ",{");
+    json.string("group", part.use.group, true);
+    json.number("licence_hours", part.use.licence_weight_seconds.hours());
+    if (part.has_share) {
+      json.number("share", part.share);
+    } else {
+      json.field("share", "null");
+    }
+    json.count("denials", part.use.denials);
+    json.count("issued", part.use.issued);
+    if (with_prices) {
+      if (part.has_cost) {
+        json.number("cost_per_year", part.cost_per_year);
+      } else {
+        json.field("cost_per_year", "null");
+      }
+    }
+    json.raw("}");
+  }
+  json.raw("]");
+}
+
 std::vector<const UserUsage*> listed_users(const std::vector<UserUsage>& all) {
   std::vector<const UserUsage*> users;
   for (const UserUsage& user : all) {
-    if (user.denials != 0 || user.issued != 0 || user.licence_weight_seconds != WeightSeconds{}) {
+    if (user.denials != 0 || user.issued != 0 || user.licence_weight_seconds != WeightSeconds{} ||
+        user.longest_hold_seconds != 0) {
       users.push_back(&user);
     }
   }

@@ -5,6 +5,7 @@
 
 #include <limits>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "figures/pool_verdict.h"
 #include "figures/report_period.h"
 #include "figures/usage_over_time.h"
+#include "figures/user_groups.h"
 #include "report/json_text.h"
 #include "report/skipped_file.h"
 
@@ -79,8 +81,13 @@ void write_feature_totals_fields(Output& out, const FeatureUsage& feature,
 void write_pool_totals_fields(Output& out, const LicencePool& pool, const TimelineFigures& figures,
                               const PriceList* prices = nullptr);
 
-// The users the report lists of a feature or pool: those with a figure, most licence
-// hours first, then in order of appearance.
+// `,"groups":[...]`: a feature's or pool's use per group as the report
+// writes it (`cost_per_year` only `with_prices`).
+void write_groups_field(JsonText& text, std::span<const GroupPart> parts, bool with_prices);
+
+// The users the report lists of a feature or pool: those with a figure (a
+// hold counts, though none of it fell in the period), most licence hours
+// first, then in order of appearance.
 std::vector<const UserUsage*> listed_users(const std::vector<UserUsage>& users);
 
 }  // namespace kdk

@@ -25,6 +25,7 @@ import { consoleCoverageLine, coverageDifferences, coverageShown } from './cover
 import { expectedLogEnds, expectedVerdict, logEnds } from './headline_checks.mjs';
 import { checkLayout, checkPrint, checkWhatIfInput } from './layout_checks.mjs';
 import { checkAnswer } from './answer_checks.mjs';
+import { checkUsersAndGroups, usersAndGroupsDataDifferences } from './users_checks.mjs';
 import {
   hasDenials,
   hasUse,
@@ -125,6 +126,7 @@ function checkAgainstJson(name, report, json, jsonName) {
   differences('heading (tool, version, selection, period, coverage, logs) equals ' + jsonName + "'s", headingDifferences(report, json));
   differences('feature totals equal ' + jsonName + "'s", totalsDifferences(report, json));
   differences('users shown are ' + jsonName + "'s top users", usersDifferences(report, json));
+  differences('pools\' users and groups shown are ' + jsonName + "'s top ones, the use per group there with them", usersAndGroupsDataDifferences(report, json));
   differences('table pools are ' + jsonName + "'s pools, whole, with their figures", poolDifferences(report, json));
   const timelines = timelineDifferences(report, json);
   const count = (report.features || []).length;
@@ -505,6 +507,8 @@ async function checkPage(browsers, path, screenshots) {
   await checkTexts(name, page, file.report);
   await checkCoverage(name, page, file.report, path);
   const slowestOpen = await checkCharts(name, page, file.report);
+  await checkUsersAndGroups(check, name, page, file.report, file.sibling, sectionSample(features.length),
+    sectionSample((file.report.pool_sizing || []).length), openFeature);
   await checkPoolRows(name, page, file.report, file.sibling);
   await checkSizing(name, page, file.report, file.sibling);
   await checkSorting(name, page, file.report);

@@ -79,14 +79,17 @@ TEST(CsvTables, TablesOfALogWorkedByHand) {
                        "cad,2.0,2019-03-04T10,4", "cad,2.0,2019-03-04T11,1",
                        "\"mesh,gen\",1.0,2019-03-04T23,1", "\"mesh,gen\",1.0,2019-03-05T00,1",
                        cafe + ",2019-03-04T09,1"}));
-  // Users by licence hours (alice and dave tie: first come first); the
-  // formula's text kept; \xE2\x82 one U+FFFD, \x80\x80 two.
+  // Users by licence hours (alice and dave tie: first come first; dave's
+  // hold is one hour of two licences); the formula's text kept; \xE2\x82
+  // one U+FFFD, \x80\x80 two.
   EXPECT_EQ(read_file(tables + "/users.csv"),
-            csv_lines({"name,version,user,licence_hours,denials,issued", "cad,2.0,alice,2.0,0,0",
-                       "cad,2.0,dave,2.0,0,0", "cad,2.0,bob,0.5,0,0", "cad,2.0,carol,0.0,1,0",
-                       "\"mesh,gen\",1.0,=SUM(A1),1.5,0,0",
+            csv_lines({"name,version,user,licence_hours,denials,issued,longest_hold_hours,"
+                       "holds_over_24_hours",
+                       "cad,2.0,alice,2.0,0,0,2.0,0", "cad,2.0,dave,2.0,0,0,1.0,0",
+                       "cad,2.0,bob,0.5,0,0,0.5,0", "cad,2.0,carol,0.0,1,0,0.0,0",
+                       "\"mesh,gen\",1.0,=SUM(A1),1.5,0,0,1.5,0",
                        cafe + ",\"\"\"q\"\",x" + kReplacement + "y" + kReplacement + kReplacement +
-                           "\",0.16666666666666666,0,0"}));
+                           "\",0.16666666666666666,0,0,0.16666666666666666,0"}));
   EXPECT_EQ(read_file(tables + "/logs.csv"),
             csv_lines({"path,size,first_stamp,last_stamp,records,findings,complete,"
                        "incomplete_last_line,covered_hours,runs_missing,"
@@ -98,12 +101,13 @@ TEST(CsvTables, TablesOfALogWorkedByHand) {
 
 // Reads every table strictly (UTF-8, RFC 4180, every row as wide as its
 // header) and holds it against the JSON report: the pools and keys, each
-// pool's licence hours day by day and its users.
+// pool's licence hours day by day, its users with their holds and its use
+// per group with the share of its cost.
 constexpr const char* kCheckTables = R"(
 import csv, json, math, sys
 folder, report = sys.argv[1], json.load(open(sys.argv[2], encoding="utf-8"))
 tables = {}
-for name in ("pools", "keys", "days", "hours", "users", "logs", "findings", "skipped"):
+for name in ("pools", "keys", "days", "hours", "users", "groups", "logs", "findings", "skipped"):
     with open(f"{folder}/{name}.csv", newline="", encoding="utf-8", errors="strict") as f:
         rows = list(csv.reader(f, strict=True))
     assert all(len(row) == len(rows[0]) for row in rows), name
@@ -118,8 +122,20 @@ for pool in report["pools"]:
     place = (pool["name"], pool["version"])
     hours = sum(float(r["licence_hours"]) for r in tables["days"] if (r["name"], r["version"]) == place)
     assert math.isclose(hours, figures_of(pool)["licence_hours"], rel_tol=1e-12), place
-    users = [r["user"] for r in tables["users"] if (r["name"], r["version"]) == place]
-    assert users == [u["user"] for u in figures_of(pool)["users"]], place
+    users = [(r["user"], float(r["longest_hold_hours"]), int(r["holds_over_24_hours"]))
+             for r in tables["users"] if (r["name"], r["version"]) == place]
+    assert users == [(u["user"], u["longest_hold_hours"], u["holds_over_24_hours"])
+                     for u in figures_of(pool)["users"]], place
+    # An empty field is the JSON's null; the currency is the pool's cost's.
+    number = lambda text: float(text) if text != "" else None
+    groups = [(r["group"], float(r["licence_hours"]), number(r["share"]), int(r["denials"]),
+               int(r["issued"]), number(r["cost_per_year"]), r["currency"])
+              for r in tables["groups"] if (r["name"], r["version"]) == place]
+    cost = figures_of(pool)["cost"]
+    assert groups == [(g["group"], g["licence_hours"], g["share"], g["denials"], g["issued"],
+                       g["cost_per_year"], cost["currency"] if g["cost_per_year"] is not None else "")
+                      for g in figures_of(pool)["groups"]], (place, groups)
+assert any(r["cost_per_year"] for r in tables["groups"]), "no cost shared"
 assert [r["path"] for r in tables["logs"]] == [l["path"] for l in report["logs"]], "logs"
 assert len(tables["findings"]) == sum(len(l["findings"]) for l in report["logs"]), "findings"
 assert [r["path"] for r in tables["skipped"]] == [s["path"] for s in report["skipped"]], "skipped"
@@ -138,9 +154,19 @@ TEST(CsvTables, EveryTableReadsStrictlyAndAgreesWithTheJson) {
   text.replace(text.find("erin"), 4, "eve!");
   write_file(tampered, text);
   write_file(tmp.file("notes.txt"), "no log\n");
+  // Groups (a name with a comma, one a formula; carol and the others in
+  // none) and prices (cad's capacity of 2 at 1,200 EUR a year; mesh,gen
+  // has no capacity, so no cost to share).
+  ScratchFolder options;
+  write_file(options.file("groups.csv"),
+             "user,group\nalice,Design\nbob,Design\ndave,\"Test, rig\"\n=SUM(A1),=Tools\n");
+  write_file(options.file("prices.csv"),
+             "feature,version,price,currency\ncad,2.0,1200,EUR\n\"mesh,gen\",,500,USD\n");
   const std::string tables = tmp.file("tables");
   const ProcessResult run = run_tool(
-      KDK_REPORT_BIN, {"--csv", tables, "--json", tmp.file("report.json"), tmp.path()});
+      KDK_REPORT_BIN, {"--csv", tables, "--json", tmp.file("report.json"), "--groups",
+                       options.file("groups.csv"), "--prices", options.file("prices.csv"),
+                       tmp.path()});
   ASSERT_EQ(run.status, 0) << run.err;
   const ProcessResult checked = run_process(
       {"/usr/bin/env", "python3", "-c", kCheckTables, tables, tmp.file("report.json")},
@@ -151,8 +177,8 @@ TEST(CsvTables, EveryTableReadsStrictlyAndAgreesWithTheJson) {
   if (run_process({"/bin/sh", "-c", "command -v mlr"}, {"PATH=/usr/bin:/bin"}, "").status != 0) {
     GTEST_SKIP() << "Miller (mlr) is not installed";
   }
-  for (const char* table : {"pools", "keys", "days", "hours", "users", "logs", "findings",
-                            "skipped"}) {
+  for (const char* table : {"pools", "keys", "days", "hours", "users", "groups", "logs",
+                            "findings", "skipped"}) {
     const ProcessResult read = run_process(
         {"/usr/bin/env", "mlr", "--icsv", "--ojson", "cat", tables + "/" + table + ".csv"},
         {"PATH=/usr/bin:/bin"}, "");
@@ -171,6 +197,12 @@ TEST(CsvTables, WritesOverItsOwnTablesAndNothingElse) {
   EXPECT_EQ(run_tool(KDK_REPORT_BIN, {"--csv", tables, log}).status, 0);
   EXPECT_EQ(read_file(tables + "/hours.csv"), hours);
   EXPECT_EQ(read_file(tables + "/notes.txt"), "kept");
+  // groups.csv is a table only with --groups: without, one in the folder
+  // stays as it was.
+  EXPECT_FALSE(file_exists(tables + "/groups.csv"));
+  write_file(tables + "/groups.csv", "last month's groups\r\n");
+  EXPECT_EQ(run_tool(KDK_REPORT_BIN, {"--csv", tables, log}).status, 0);
+  EXPECT_EQ(read_file(tables + "/groups.csv"), "last month's groups\r\n");
 }
 
 }  // namespace

@@ -17,6 +17,9 @@
 //                 folder); missing stdout is not compared, missing stderr
 //                 means empty, missing status means 0
 //       same_as   arguments of a second run whose output must be the same
+//       tables/NAME.csv   a CSV table the run writes with `--csv
+//                 {tmp}/tables`, exact, each line ended by CR LF there (LF
+//                 in the case's file); tables not named are not compared
 //     Every report a case makes must have the documented shape, and every
 //     file in {tmp} must be byte-identical after the run.
 //   - bad input: a table of runs that must end with status 1, their one-line
@@ -144,7 +147,8 @@ constexpr const char* kReportShape = R"({
               "denials": ["integer"], "issued": ["integer"], "queued": ["integer"]}],
     "hours": [{"from": "hour", "peak_in_use": ["integer"]}],
     "months": {"null_or": [["month|number|null"]]},
-    "users": [{"user": "text", "licence_hours": "number", "denials": "count", "issued": "count"}]}],
+    "users": [{"user": "text", "licence_hours": "number", "denials": "count", "issued": "count",
+               "longest_hold_hours": "number", "holds_over_24_hours": "count"}]}],
   "pools": [{
     "name": "text", "version": "text", "keys": ["text"], "capacity": "integer|infinite|null"}],
   "answer": {"null_or": {"pools": "count", "short": "count", "above_capacity": "count",
@@ -390,6 +394,14 @@ TEST_P(ReportCaseTest, Run) {
     std::vector<std::string> json_args = {"--json", "-"};
     json_args.insert(json_args.end(), args.begin(), args.end());
     expect_report_shape(parsed_report(run_tool(KDK_REPORT_BIN, json_args).out));
+  }
+  std::error_code no_tables;
+  for (fs::directory_iterator it(case_file("tables"), no_tables), end; !no_tables && it != end;
+       it.increment(no_tables)) {
+    const std::string name = it->path().filename().string();
+    EXPECT_EQ(read_file(tmp_.file("tables/" + name)),
+              replace_all(read_file(it->path().string()), "\n", "\r\n"))
+        << "tables/" << name;
   }
   if (has("same_as")) {
     const ProcessResult other = run_tool(KDK_REPORT_BIN, arguments_in("same_as"));
@@ -680,6 +692,23 @@ const BadInput kBadInputs[] = {
        return Args{"--csv", tmp.path(), tmp.signed_log(kSmallLog, "keys.csv")};
      },
      "kdk-report: {tmp}/keys.csv" + kOverALog},
+    // Nor over the groups or the price file: groups.csv in the tables'
+    // folder may be the file the groups came from.
+    {"csv_groups_table_onto_the_groups_file",
+     [](const ScratchFolder& tmp) {
+       write_file(tmp.file("groups.csv"), "user,group\nalice,CAD\n");
+       return before_a_log({"--groups", tmp.file("groups.csv"), "--csv", tmp.path()})(tmp);
+     },
+     "kdk-report: {tmp}/groups.csv is the file of --groups; the report is never written over "
+     "an input\n"},
+    {"json_onto_the_price_file",
+     [](const ScratchFolder& tmp) {
+       write_file(tmp.file("prices.csv"), "feature,version,price\ncad,,100\n");
+       return before_a_log({"--prices", tmp.file("prices.csv"), "--json", tmp.file("prices.csv")})(
+           tmp);
+     },
+     "kdk-report: {tmp}/prices.csv is the file of --prices; the report is never written over "
+     "an input\n"},
     {"json_onto_a_csv_table",
      [](const ScratchFolder& tmp) {
        return before_a_log({"--json", tmp.file("t/days.csv"), "--csv", tmp.file("t/")})(tmp);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -56,9 +57,13 @@ TEST(UserFigureTable, QueuedSharesGiveEveryPairsFiguresInOrderOfFirstArrival) {
           break;
         default: {
           const auto weight = static_cast<std::uint32_t>(random() % 1000 + 1);
-          const std::uint64_t seconds = random() % 4000000000u;
-          table.add_use(feature, user, weight, seconds);
+          const std::uint64_t seconds = random() % (kMaxUseSeconds + 1);
+          // Holds around a day (0: the part of a hold counted before).
+          const auto hold = static_cast<std::uint32_t>(random() % 3 == 0 ? 0 : random() % 200000);
+          table.add_use(feature, user, weight, seconds, hold);
           figures.licence_weight_seconds.add_product(weight, seconds);
+          figures.longest_hold_seconds = std::max<std::int64_t>(figures.longest_hold_seconds, hold);
+          if (hold > kLongHoldSeconds) ++figures.holds_over_24_hours;
         }
       }
     }
@@ -72,6 +77,8 @@ TEST(UserFigureTable, QueuedSharesGiveEveryPairsFiguresInOrderOfFirstArrival) {
         EXPECT_EQ(users[place].issued, expected[feature][place].issued);
         EXPECT_EQ(users[place].licence_weight_seconds,
                   expected[feature][place].licence_weight_seconds);
+        EXPECT_EQ(users[place].longest_hold_seconds, expected[feature][place].longest_hold_seconds);
+        EXPECT_EQ(users[place].holds_over_24_hours, expected[feature][place].holds_over_24_hours);
       }
     }
   }

@@ -95,10 +95,10 @@ bool write_report_file(const std::string& path, Output& out, Output& err,
   return close_written(file, path, err);
 }
 
-std::vector<std::string> csv_table_paths(const std::string& folder) {
+std::vector<std::string> csv_table_paths(const std::string& folder, bool with_groups) {
   const bool ends_in_separator = !folder.empty() && (folder.back() == '/' || folder.back() == '\\');
   std::vector<std::string> paths;
-  for (const CsvTable table : kCsvTables) {
+  for (const CsvTable table : csv_tables_written(with_groups)) {
     std::string path = folder;
     if (!ends_in_separator) path.push_back('/');
     path.append(csv_table_file_name(table));
@@ -107,14 +107,16 @@ std::vector<std::string> csv_table_paths(const std::string& folder) {
   return paths;
 }
 
-bool write_csv_tables(const std::string& folder, Output& err,
+bool write_csv_tables(const std::string& folder, bool with_groups, Output& err,
                       const std::function<void(const CsvTableOutputs&)>& write) {
   if (!make_folder(folder, err)) return false;
-  const std::vector<std::string> paths = csv_table_paths(folder);
-  std::array<std::FILE*, kCsvTableCount> files{};
-  std::array<std::unique_ptr<FileOutput>, kCsvTableCount> outputs;
+  const std::vector<CsvTable> written_tables = csv_tables_written(with_groups);
+  const std::vector<std::string> paths = csv_table_paths(folder, with_groups);
+  const std::size_t count = written_tables.size();
+  std::vector<std::FILE*> files(count, nullptr);
+  std::vector<std::unique_ptr<FileOutput>> outputs(count);
   CsvTableOutputs tables{};
-  for (std::size_t i = 0; i < kCsvTableCount; ++i) {
+  for (std::size_t i = 0; i < count; ++i) {
     errno = 0;
     files[i] = platform::create_binary_report_file(paths[i]);
     if (files[i] == nullptr) {
@@ -123,11 +125,11 @@ bool write_csv_tables(const std::string& folder, Output& err,
       return false;
     }
     outputs[i] = std::make_unique<FileOutput>(files[i]);
-    tables[i] = outputs[i].get();
+    tables[static_cast<std::size_t>(written_tables[i])] = outputs[i].get();
   }
   write(tables);
   bool written = true;
-  for (std::size_t i = 0; i < kCsvTableCount; ++i) {
+  for (std::size_t i = 0; i < count; ++i) {
     written = close_written(files[i], paths[i], err) && written;
   }
   return written;

@@ -27,14 +27,16 @@ bool same_report_file(const std::string& a, const std::string& b);
 bool write_report_file(const std::string& path, Output& out, Output& err,
                        const std::function<void(Output&)>& write);
 
-// The path of each CSV table in `folder`, by CsvTable.
-std::vector<std::string> csv_table_paths(const std::string& folder);
+// The path in `folder` of each CSV table a report writes
+// (csv_tables_written), in that order.
+std::vector<std::string> csv_table_paths(const std::string& folder, bool with_groups);
 
 // Creates `folder` (and its parents) where missing and writes the CSV tables
-// into it through `write`, each table's file created or emptied and written
-// byte for byte; false (message printed) when the folder or a file cannot be
-// created or written.
-bool write_csv_tables(const std::string& folder, Output& err,
+// a report writes (csv_tables_written) into it through `write`, each table's
+// file created or emptied and written byte for byte, the others null and
+// their files left alone; false (message printed) when the folder or a file
+// cannot be created or written.
+bool write_csv_tables(const std::string& folder, bool with_groups, Output& err,
                       const std::function<void(const CsvTableOutputs&)>& write);
 
 }  // namespace kdk

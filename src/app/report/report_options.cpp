@@ -95,8 +95,8 @@ CommandLine parse_report_command_line(std::span<const std::string_view> args,
       ->type_name("FILE");
   app.add_option("--csv", csv,
                  "write the report as CSV tables into the folder DIR (created when missing; "
-                 "docs/report-csv.md): pools, keys, days, hours, users, logs, findings, "
-                 "skipped files")
+                 "docs/report-csv.md): pools, keys, days, hours, users, (with --groups) "
+                 "groups, logs, findings, skipped files")
       ->type_name("DIR");
   app.add_flag("-q,--quiet", options.quiet, "no console table, no progress");
   app.add_flag("-v,--verbose", options.verbose,

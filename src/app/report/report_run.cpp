@@ -210,13 +210,25 @@ void order_logs(std::vector<LogUsage>& logs) {
   });
 }
 
-// The message that refuses a report over one of the inputs at `path`: a log
-// or a file passed over (every file of a folder named is one or the other);
-// none when `path` is no input file.
-std::optional<std::string> over_an_input(const std::string& path, const LogInputs& inputs) {
+// The message that refuses a report over one of the inputs at `path`: a log,
+// a file passed over (every file of a folder named is one or the other), or
+// the price or groups file (groups.csv in the tables' folder may well be
+// the groups file); none when `path` is no input file.
+std::optional<std::string> over_an_input(const std::string& path, const LogInputs& inputs,
+                                         const ReportOptions& options) {
   const std::optional<platform::FileIdentity> identity = platform::identity_of_path(path);
   if (!identity) return std::nullopt;
   const std::string shown = platform::path_for_console(path);
+  for (const auto& [option, file] :
+       {std::pair{"--prices", &options.prices_path}, std::pair{"--groups", &options.groups_path}}) {
+    if (*file && platform::identity_of_path(**file) == identity) {
+      std::string refused = shown;
+      refused.append(" is the file of ")
+          .append(option)
+          .append("; the report is never written over an input");
+      return refused;
+    }
+  }
   if (std::any_of(inputs.logs.begin(), inputs.logs.end(),
                   [&](const LogInput& log) { return log.identity == *identity; })) {
     return shown + " is one of the logs; the report is never written over a log";
@@ -314,13 +326,13 @@ int run_kdk_report(std::span<const std::string_view> args, Output& out, Output& 
   if (options.json_path) report_files.emplace_back("--json", *options.json_path);
   if (options.html_path) report_files.emplace_back("--html", *options.html_path);
   if (options.csv_folder) {
-    for (std::string& table : csv_table_paths(*options.csv_folder)) {
+    for (std::string& table : csv_table_paths(*options.csv_folder, groups.has_value())) {
       report_files.emplace_back("--csv", std::move(table));
     }
   }
   for (const auto& [option, path] : report_files) {
     if (path == "-") continue;
-    if (const std::optional<std::string> refused = over_an_input(path, inputs)) {
+    if (const std::optional<std::string> refused = over_an_input(path, inputs, options)) {
       err.print("kdk-report: %s\n", refused->c_str());
       return kReportBadInput;
     }
@@ -433,9 +445,10 @@ int run_kdk_report(std::span<const std::string_view> args, Output& out, Output& 
       });
     }
     if (written && options.csv_folder) {
-      written = write_csv_tables(*options.csv_folder, err, [&](const CsvTableOutputs& tables) {
+      const auto write_tables = [&](const CsvTableOutputs& tables) {
         write_report_csv(tables, logs, report, scope, skipped, writer_threads, users_in);
-      });
+      };
+      written = write_csv_tables(*options.csv_folder, groups.has_value(), err, write_tables);
     }
     if (handing.joinable()) handing.join();
     if (!written) return kReportBadInput;

@@ -74,6 +74,7 @@
     kdkHeadline.renderOverview(report);
     kdkCoverage.renderCoverage(report);
     kdkAnswer.render(report, share);
+    kdkUsers.renderGroupTotals(report);
     const pools = kdkSizing.renderPoolSizing(list(report.pool_sizing), byId('answer'), share, kdkSections.drawChart);
     kdkLogsTable.render(report);
     kdkLogsTable.renderSkipped(report);

@@ -1,18 +1,17 @@
 // A section per feature under the features table: its figures, its sizing
-// (report_sizing.js), the usage chart, the heat map, the denials chart and
-// its top users. A section is built when it is open and near the screen, so
+// (report_sizing.js), the usage chart, the heat map, the denials chart, its
+// top users and, with a groups file, its use per group (report_users.js). A section is built when it is open and near the screen, so
 // a report of thousands of features loads as fast as a small one; the open
 // sections not yet built follow in the background (a full-page capture
 // shows every chart), and all of them at once before printing.
 const kdkSections = (function () {
   'use strict';
 
-  const { byId, list, element, addCell, isNumber, formatCount, formatHours, formatCapacity, formatStamp, textOf, poolName } = kdkFormat;
+  const { byId, element, formatCount, formatHours, formatCapacity, formatStamp, textOf, poolName } = kdkFormat;
   const { drawInto } = kdkChartBase;
   const { addFigure } = kdkSizing;
   // Reports with at most this many features open every feature's section.
   const OPEN_ALL_UP_TO = 12;
-  const TOP_USERS = 10;
 
   // Draws a chart into BOX through DRAW(width), redrawn at a new width.
   function drawChart(box, draw) {
@@ -44,47 +43,6 @@ const kdkSections = (function () {
     return figures;
   }
 
-  function usersTable(title, users, emptyText) {
-    const holder = element('div');
-    holder.appendChild(element('h4', '', title));
-    if (!users.length) {
-      holder.appendChild(element('p', 'note', emptyText));
-      return holder;
-    }
-    const table = element('table', 'data users-table');
-    const head = table.createTHead().insertRow();
-    for (const heading of ['User', 'Licence hours', 'Issued', 'Denials']) {
-      head.appendChild(element('th', heading === 'User' ? '' : 'num', heading));
-    }
-    const body = table.createTBody();
-    for (const user of users) {
-      const row = body.insertRow();
-      addCell(row, textOf(user.user), 'log-text');
-      addCell(row, formatHours(user.licence_hours), 'num');
-      addCell(row, formatCount(user.issued), 'num');
-      addCell(row, formatCount(user.denials), 'num');
-    }
-    holder.appendChild(table);
-    return holder;
-  }
-
-  function topUsers(feature) {
-    const users = list(feature.users);
-    const figure = (user, key) => (isNumber(user[key]) ? user[key] : 0);
-    const byHours = users
-      .filter((user) => figure(user, 'licence_hours') > 0)
-      .sort((a, b) => figure(b, 'licence_hours') - figure(a, 'licence_hours'))
-      .slice(0, TOP_USERS);
-    const byDenials = users
-      .filter((user) => figure(user, 'denials') > 0)
-      .sort((a, b) => figure(b, 'denials') - figure(a, 'denials'))
-      .slice(0, TOP_USERS);
-    const holder = element('div', 'users');
-    holder.appendChild(usersTable('Top users by licence hours', byHours, 'No licence hours in this period.'));
-    holder.appendChild(usersTable('Top users by denials', byDenials, 'No denials in this period.'));
-    return holder;
-  }
-
   function buildFeatureBody(body, feature, span, share) {
     body.appendChild(featureFigures(feature));
     body.appendChild(kdkSizing.sizingBlock(feature, share, drawChart));
@@ -114,7 +72,9 @@ const kdkSections = (function () {
       false,
       notes.denials
     );
-    body.appendChild(topUsers(feature));
+    body.appendChild(kdkUsers.topUsers(feature));
+    const groups = kdkUsers.groupsTable(feature);
+    if (groups) body.appendChild(groups);
   }
 
   // Builds the sections; returns openFeature(index), which opens, shows and

@@ -1,7 +1,8 @@
 // A pool's or feature's sizing: its figures at the planning share, the
 // utilisation curve and "what if N licences" worked out from its licence
 // levels; and the sections of the pools of several keys under the answer,
-// each built when first opened.
+// each built when first opened, with its top users and its use per group
+// where the page has one (report_users.js).
 const kdkSizing = (function () {
   'use strict';
 
@@ -130,6 +131,9 @@ const kdkSizing = (function () {
       if (built.has(details)) return;
       built.add(details);
       details.appendChild(sizingBlock(pool, share, drawChart));
+      details.appendChild(kdkUsers.topUsers(pool));
+      const groups = kdkUsers.groupsTable(pool);
+      if (groups) details.appendChild(groups);
     };
     const openPool = (figures) => {
       const details = sections.get(poolKey(figures));

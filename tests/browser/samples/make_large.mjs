@@ -69,12 +69,19 @@ function makeFeature(index, firstDay, users) {
   }
   const sum = (key) => daily.reduce((total, day) => total + day[key], 0);
   const userCount = 3 + pick(13);
-  const featureUsers = Array.from({ length: userCount }, (_, i) => ({
-    user: users[(index * 7 + i * 13) % users.length],
-    licence_hours: Math.round(random() * 400) / 10,
-    denials: pick(3),
-    issued: 1 + pick(40),
-  }));
+  const featureUsers = Array.from({ length: userCount }, (_, i) => {
+    const user = {
+      user: users[(index * 7 + i * 13) % users.length],
+      licence_hours: Math.round(random() * 400) / 10,
+      denials: pick(3),
+      issued: 1 + pick(40),
+    };
+    // The longest hold a part of the hours, some over a day; no random
+    // draw, so the other figures stay as they were.
+    user.longest_hold_hours = Math.round(user.licence_hours * (i % 3 === 0 ? 10 : 3)) / 10;
+    user.holds_over_24_hours = user.longest_hold_hours > 24 ? 1 + (i % 4) : 0;
+    return user;
+  });
   const issued = sum('issued');
   const denials = sum('denials');
   return {
