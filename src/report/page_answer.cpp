@@ -1,6 +1,7 @@
 #include "report/page_answer.h"
 
 #include <array>
+#include <cmath>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -52,12 +53,12 @@ class AnswerColumn {
 };
 
 // The columns, in the order written.
-constexpr std::array<const char*, 14> kColumnNames = {
+constexpr std::array<const char*, 16> kColumnNames = {
     "name",      "version",           "keys",
     "capacity",  "verdict",           "licences_needed",
     "peak_in_use", "spare",           "short_by",
     "hours_at_capacity", "hours_above_capacity", "denials_at_capacity",
-    "denials_below_capacity", "denials"};
+    "denials_below_capacity", "denials", "trend", "full_by"};
 
 // With prices, after them.
 constexpr std::array<const char*, 4> kCostColumnNames = {"currency", "per_year", "spare_per_year",
@@ -78,6 +79,21 @@ std::string hours_or_null(const std::optional<std::int64_t>& seconds) {
   return seconds ? number(static_cast<double>(*seconds) / kSecondsPerHour) : "null";
 }
 
+// The slope as the page shows it, to 0.1: 130,000 pools' slopes to the
+// last digit would take most of the table's bytes, and rounded ones repeat.
+std::string trend_value(const std::optional<UsageTrend>& trend) {
+  if (!trend) return "null";
+  const double tenths = std::round(trend->licences_per_month * 10);
+  return number(tenths == 0 ? 0.0 : tenths / 10);  // never "-0.0"
+}
+
+std::string full_by_value(const std::optional<UsageTrend>& trend) {
+  if (!trend || !trend->full_by) return "null";
+  std::string value = "\"";
+  value.append(iso_month(*trend->full_by)).append("\"");
+  return value;
+}
+
 std::string capacity_value(const Capacity& capacity) {
   switch (capacity.kind) {
     case Capacity::Kind::kNumber:
@@ -94,9 +110,11 @@ std::string capacity_value(const Capacity& capacity) {
 
 PoolAnswer pool_answer(const TimelineFigures& figures, const Capacity& capacity,
                        std::string_view name, std::string_view version, const PriceList* prices) {
+  ItemAnswer item = item_answer(figures, capacity, name, version, prices);
   PoolAnswer answer;
-  answer.verdict = verdict_of(figures, capacity);
-  if (prices != nullptr) answer.cost = pool_cost(*prices, name, version, capacity, answer.verdict);
+  answer.verdict = item.verdict;
+  answer.trend = item.trend;
+  answer.cost = std::move(item.cost);
   answer.peak_in_use = figures.peak_in_use;
   if (figures.sizing) {
     answer.seconds_at_capacity = figures.sizing->seconds_at_capacity;
@@ -146,6 +164,8 @@ void write_page_answer(Output& out, const std::vector<LicencePool>& pools,
     (column++)->add(count_or_null(answer.denials_at_capacity));
     (column++)->add(count_or_null(answer.denials_below_capacity));
     (column++)->add(std::to_string(pool.denials));
+    (column++)->add(trend_value(answer.trend));
+    (column++)->add(full_by_value(answer.trend));
     if (prices == nullptr) continue;
     const std::optional<PoolCost>& cost = answer.cost;
     column = cost_columns.data();

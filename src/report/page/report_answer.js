@@ -8,7 +8,7 @@
 const kdkAnswer = (function () {
   'use strict';
 
-  const { DASH, byId, element, addCell, isNumber, formatCount, formatHours, formatPercent, formatCapacity, formatMoney, textOf, poolName, neededTitle } = kdkFormat;
+  const { DASH, byId, element, addCell, isNumber, formatCount, formatHours, formatPercent, formatCapacity, formatMoney, formatTrend, textOf, poolName, neededTitle, spellRuns } = kdkFormat;
   const FIRST_ROWS = 50;
   const ROW_BATCH = 1000;
   const KINDS = ['short', 'above_capacity', 'at_capacity', 'unused', 'no_capacity', 'spare'];
@@ -62,20 +62,6 @@ const kdkAnswer = (function () {
 
   // --- Rows -----------------------------------------------------------------------
 
-  // A column's values, its repeats ([n]: n more of the value before) spelt out.
-  function columnValues(items, count) {
-    const values = [];
-    for (const item of Array.isArray(items) ? items : []) {
-      if (Array.isArray(item)) {
-        const last = values.length ? values[values.length - 1] : null;
-        for (let n = item[0]; n > 0 && values.length < count; n--) values.push(last);
-      } else if (values.length < count) {
-        values.push(item);
-      }
-    }
-    return values;
-  }
-
   // answer_table's pools as objects named by its columns (one array per
   // column, a value per pool).
   function readRows(table) {
@@ -84,7 +70,7 @@ const kdkAnswer = (function () {
     const rows = [];
     for (let index = 0; index < count; index++) rows.push({ index });
     for (const [name, items] of Object.entries(columns)) {
-      columnValues(items, count).forEach((value, index) => {
+      spellRuns(items, count).forEach((value, index) => {
         rows[index][name] = value;
       });
     }
@@ -184,6 +170,21 @@ const kdkAnswer = (function () {
     else cell.textContent = formatMoney(row.spare_per_year, row.currency);
   }
 
+  // "+1.1 a month, full by 2025-04"; a dash without a trend (fewer than
+  // three months with covered time).
+  function fillTrend(cell, row) {
+    const text = formatTrend(row.trend, row.full_by);
+    const full = text.indexOf(', full by');
+    if (full < 0) {
+      cell.textContent = text;
+      return;
+    }
+    // Two pieces that each keep together: a narrow column breaks between.
+    cell.appendChild(element('span', 'trend-slope', text.slice(0, full + 1)));
+    cell.appendChild(document.createTextNode(' '));
+    cell.appendChild(element('span', 'trend-full', text.slice(full + 2)));
+  }
+
   function fillBar(cell, row) {
     const share = neededShare(row);
     if (share === null) {
@@ -216,6 +217,7 @@ const kdkAnswer = (function () {
         value: (row) => number(row.denials_at_capacity),
         show: (row) => formatCount(row.denials_at_capacity) + ' / ' + formatCount(row.denials_below_capacity),
       },
+      { title: 'Trend', key: 'trend', left: true, value: (row) => number(row.trend), fill: fillTrend, className: 'trend-cell' },
       ...cost,
       { title: 'Needed against capacity', key: 'bar', left: true, value: neededShare, fill: fillBar, className: 'bar-cell' },
     ];
