@@ -1,5 +1,5 @@
 // A section per feature under the features table: its figures, its sizing
-// (report_sizing.js), the usage chart, the heat map, the denials chart and
+// and months (report_sizing.js), the usage chart, the heat map, the denials chart and
 // its top users. A section is built when it is open and near the screen, so
 // a report of thousands of features loads as fast as a small one; the open
 // sections not yet built follow in the background (a full-page capture
@@ -87,7 +87,7 @@ const kdkSections = (function () {
 
   function buildFeatureBody(body, feature, span, share) {
     body.appendChild(featureFigures(feature));
-    body.appendChild(kdkSizing.sizingBlock(feature, share, drawChart));
+    kdkSizing.addSizingBlock(body, feature, share, drawChart, span);
     // Notes when the page carries the feature's older use in coarser steps.
     const notes = kdkChartData.resolutionNotes(feature) || {};
     addChart(
