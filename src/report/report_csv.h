@@ -1,5 +1,5 @@
 // The report as tidy CSV tables, one file each (docs/report-csv.md): the
-// licence pools, their keys, each pool's days, hours and users, the logs,
+// licence pools, their keys, each pool's days, hours, months and users, the logs,
 // their findings and the files skipped. Figures are those of the JSON
 // report, worked out by the same functions, pool by pool as they are
 // written.
@@ -18,13 +18,15 @@
 
 namespace kdk {
 
-enum class CsvTable : std::size_t { kPools, kKeys, kDays, kHours, kUsers, kLogs, kFindings, kSkipped };
-inline constexpr std::size_t kCsvTableCount = 8;
+enum class CsvTable : std::size_t {
+  kPools, kKeys, kDays, kHours, kMonths, kUsers, kLogs, kFindings, kSkipped
+};
+inline constexpr std::size_t kCsvTableCount = 9;
 inline constexpr std::array<CsvTable, kCsvTableCount> kCsvTables = {
-    CsvTable::kPools, CsvTable::kKeys,  CsvTable::kDays,     CsvTable::kHours,
+    CsvTable::kPools,  CsvTable::kKeys, CsvTable::kDays,     CsvTable::kHours,  CsvTable::kMonths,
     CsvTable::kUsers, CsvTable::kLogs, CsvTable::kFindings, CsvTable::kSkipped};
 
-// The table's file name: "pools.csv", "keys.csv", ...
+// The table's file name: "pools.csv", "keys.csv", "months.csv", ...
 std::string_view csv_table_file_name(CsvTable table);
 
 // Where each table goes, by CsvTable.
