@@ -58,7 +58,7 @@ constexpr std::array<const char*, 16> kColumnNames = {
     "capacity",  "verdict",           "licences_needed",
     "peak_in_use", "spare",           "short_by",
     "hours_at_capacity", "hours_above_capacity", "denials_at_capacity",
-    "denials_below_capacity", "denials", "trend", "full_by"};
+    "denials_below_capacity", "denials", "trend_tenths", "full_by_month"};
 
 // With prices, after them.
 constexpr std::array<const char*, 4> kCostColumnNames = {"currency", "per_year", "spare_per_year",
@@ -79,19 +79,16 @@ std::string hours_or_null(const std::optional<std::int64_t>& seconds) {
   return seconds ? number(static_cast<double>(*seconds) / kSecondsPerHour) : "null";
 }
 
-// The slope as the page shows it, to 0.1: 130,000 pools' slopes to the
+// The slope in tenths, as the page shows it: 130,000 pools' slopes to the
 // last digit would take most of the table's bytes, and rounded ones repeat.
 std::string trend_value(const std::optional<UsageTrend>& trend) {
   if (!trend) return "null";
-  const double tenths = std::round(trend->licences_per_month * 10);
-  return number(tenths == 0 ? 0.0 : tenths / 10);  // never "-0.0"
+  return std::to_string(static_cast<std::int64_t>(std::round(trend->licences_per_month * 10)));
 }
 
-std::string full_by_value(const std::optional<UsageTrend>& trend) {
-  if (!trend || !trend->full_by) return "null";
-  std::string value = "\"";
-  value.append(iso_month(*trend->full_by)).append("\"");
-  return value;
+std::string full_by_value(const PoolAnswer& answer) {
+  if (!answer.trend || !answer.trend->full_by) return "null";
+  return std::to_string(*answer.trend->full_by - answer.first_month);
 }
 
 std::string capacity_value(const Capacity& capacity) {
@@ -114,6 +111,9 @@ PoolAnswer pool_answer(const TimelineFigures& figures, const Capacity& capacity,
   PoolAnswer answer;
   answer.verdict = item.verdict;
   answer.trend = item.trend;
+  if (figures.sizing && !figures.sizing->months.empty()) {
+    answer.first_month = month_number_of_day(figures.sizing->months.front().start / kSecondsPerDay);
+  }
   answer.cost = std::move(item.cost);
   answer.peak_in_use = figures.peak_in_use;
   if (figures.sizing) {
@@ -165,7 +165,7 @@ void write_page_answer(Output& out, const std::vector<LicencePool>& pools,
     (column++)->add(count_or_null(answer.denials_below_capacity));
     (column++)->add(std::to_string(pool.denials));
     (column++)->add(trend_value(answer.trend));
-    (column++)->add(full_by_value(answer.trend));
+    (column++)->add(full_by_value(answer));
     if (prices == nullptr) continue;
     const std::optional<PoolCost>& cost = answer.cost;
     column = cost_columns.data();

@@ -8,7 +8,7 @@
 const kdkAnswer = (function () {
   'use strict';
 
-  const { DASH, byId, element, addCell, isNumber, formatCount, formatHours, formatPercent, formatCapacity, formatMoney, formatTrend, textOf, poolName, neededTitle, spellRuns } = kdkFormat;
+  const { DASH, byId, element, addCell, isNumber, formatCount, formatHours, formatPercent, formatCapacity, formatMoney, formatTrend, monthAfter, textOf, poolName, neededTitle, spellRuns } = kdkFormat;
   const FIRST_ROWS = 50;
   const ROW_BATCH = 1000;
   const KINDS = ['short', 'above_capacity', 'at_capacity', 'unused', 'no_capacity', 'spare'];
@@ -63,8 +63,10 @@ const kdkAnswer = (function () {
   // --- Rows -----------------------------------------------------------------------
 
   // answer_table's pools as objects named by its columns (one array per
-  // column, a value per pool).
-  function readRows(table) {
+  // column, a value per pool), with each one's trend as the table shows
+  // it: `trend`, licences a month (the data's tenths), and `full_by`, the
+  // month it reaches the capacity (the data's count from FIRST_MONTH).
+  function readRows(table, firstMonth) {
     const count = table && isNumber(table.pools) ? table.pools : 0;
     const columns = table && table.columns && typeof table.columns === 'object' ? table.columns : {};
     const rows = [];
@@ -73,6 +75,10 @@ const kdkAnswer = (function () {
       spellRuns(items, count).forEach((value, index) => {
         rows[index][name] = value;
       });
+    }
+    for (const row of rows) {
+      row.trend = isNumber(row.trend_tenths) ? row.trend_tenths / 10 : null;
+      row.full_by = isNumber(row.full_by_month) ? monthAfter(firstMonth, row.full_by_month) : null;
     }
     return rows;
   }
@@ -247,7 +253,8 @@ const kdkAnswer = (function () {
     box.appendChild(element('p', 'answer-totals', totalsText(report.answer)));
     const priced = Array.isArray(report.costs);
     if (priced) box.appendChild(element('p', 'answer-costs', costText(report.costs)));
-    const rows = readRows(report.answer_table);
+    const months = report.period && Array.isArray(report.period.months) ? report.period.months : [];
+    const rows = readRows(report.answer_table, months.length ? months[0].month : null);
     if (!rows.length) return;
     const columns = answerColumns(share, priced);
     const controls = element('p', 'answer-controls screen-only');

@@ -78,6 +78,16 @@ const kdkFormat = (function () {
     return sign + size + ' a month' + (full ? ', full by ' + fullBy : '');
   }
 
+  // The month COUNT months after the month NAME ("2025-01" and 3:
+  // "2025-04"), or null when NAME is no month.
+  function monthAfter(name, count) {
+    const m = /^(\d{4})-(\d{2})$/.exec(typeof name === 'string' ? name : '');
+    if (!m || !Number.isInteger(count)) return null;
+    const index = Number(m[1]) * 12 + Number(m[2]) - 1 + count;
+    const month = (index % 12) + 1;
+    return String(Math.floor(index / 12)).padStart(4, '0') + '-' + (month < 10 ? '0' : '') + month;
+  }
+
   function formatCapacity(value) {
     if (value === 'infinite') return 'infinite';
     return formatCount(value);
@@ -180,6 +190,7 @@ const kdkFormat = (function () {
     formatSummaryPercent,
     formatPercent,
     formatTrend,
+    monthAfter,
     formatCapacity,
     formatStamp,
     textOf,
