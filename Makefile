@@ -222,6 +222,12 @@ test-browser:
 		tests/e2e/report_cases/verdicts/log.txt
 	$(BUILD_DIR)/kdk-report -q --prices tests/browser/prices.csv --json $(BROWSER_DIR)/verdicts-priced.json \
 		--html $(BROWSER_DIR)/verdicts-priced.html $(BROWSER_DIR)/verdicts.log
+	$(BUILD_DIR)/tools/logwriter/kdk-logwriter -o $(BROWSER_DIR)/trend.log \
+		tests/e2e/report_cases/trend_over_three_months/log.txt
+	$(BUILD_DIR)/kdk-report -q --json $(BROWSER_DIR)/trend.json --html $(BROWSER_DIR)/trend.html $(BROWSER_DIR)/trend.log
+	$(BUILD_DIR)/tools/logwriter/kdk-logwriter -o $(BROWSER_DIR)/months-pool-of-keys.log tests/browser/months_pool_of_keys.txt
+	$(BUILD_DIR)/kdk-report -q --json $(BROWSER_DIR)/months-pool-of-keys.json \
+		--html $(BROWSER_DIR)/months-pool-of-keys.html $(BROWSER_DIR)/months-pool-of-keys.log
 	mkdir -p "$(CUT_SHORT_DIR)"
 	$(BUILD_DIR)/tools/logwriter/kdk-logwriter --random --seed 5 --size 1M -o "$(CUT_SHORT_DIR)/usage.log.3"
 	gzip -n -f "$(CUT_SHORT_DIR)/usage.log.3"

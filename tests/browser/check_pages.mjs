@@ -25,6 +25,7 @@ import { consoleCoverageLine, coverageDifferences, coverageShown } from './cover
 import { expectedLogEnds, expectedVerdict, logEnds } from './headline_checks.mjs';
 import { checkLayout, checkPrint, checkWhatIfInput } from './layout_checks.mjs';
 import { checkAnswer } from './answer_checks.mjs';
+import { checkMonths, monthsDifferences, takeMonthsScreenshots } from './months_checks.mjs';
 import {
   hasDenials,
   hasUse,
@@ -126,6 +127,7 @@ function checkAgainstJson(name, report, json, jsonName) {
   differences('feature totals equal ' + jsonName + "'s", totalsDifferences(report, json));
   differences('users shown are ' + jsonName + "'s top users", usersDifferences(report, json));
   differences('table pools are ' + jsonName + "'s pools, whole, with their figures", poolDifferences(report, json));
+  differences('months, trends and the answer\'s Trend column are ' + jsonName + "'s", monthsDifferences(report, json));
   const timelines = timelineDifferences(report, json);
   const count = (report.features || []).length;
   differences(
@@ -507,6 +509,7 @@ async function checkPage(browsers, path, screenshots) {
   const slowestOpen = await checkCharts(name, page, file.report);
   await checkPoolRows(name, page, file.report, file.sibling);
   await checkSizing(name, page, file.report, file.sibling);
+  await checkMonths(check, name, page, file.report, sectionSample(features.length));
   await checkSorting(name, page, file.report);
   await checkWhatIfInput(check, name, page, '#feature-0');
   await checkLayout(check, name, page);
@@ -518,6 +521,7 @@ async function checkPage(browsers, path, screenshots) {
     await page.reload();
     await waitForRows(page, features.length).catch(() => {});
     const shots = await takeScreenshots(page, join(screenshots, name.replace(/\.html?$/i, '')), features.length <= OPEN_EVERY_SECTION_UP_TO);
+    shots.push(...(await takeMonthsScreenshots(page, join(screenshots, name.replace(/\.html?$/i, '')), file.report)));
     for (const shot of shots) console.log('shot  ' + shot);
   }
   console.log(

@@ -12,7 +12,7 @@ const kdkMonthsChart = (function () {
   const { COLOR, sizeCanvas, placeLabel, noteLabels } = kdkChartBase;
   const { element, isNumber, formatCount, formatTrend, spellRuns, neededTitle } = kdkFormat;
   const HEIGHT = 240;
-  const WIDEST = 900;
+  const WIDEST = 720;
   // Plot area: room on the left for the licence counts, above for the
   // legend, below for the months.
   const LAYOUT = { left: 48, right: 12, top: 34, bottom: 24 };
@@ -21,8 +21,9 @@ const kdkMonthsChart = (function () {
   const TREND = '#7c3aed';
   // A legend entry's mark and the room after its label.
   const MARK_ROOM = 18;
-  const TICK_STEPS = [1, 2, 5, 10, 20, 50, 100, 200, 500, 1000, 2000, 5000, 10000, 20000, 50000, 100000];
   const ENTRY_GAP = 14;
+  // Licences between the ticks of the scale.
+  const TICK_STEPS = [1, 2, 5, 10, 20, 50, 100, 200, 500, 1000, 2000, 5000, 10000, 20000, 50000, 100000];
 
   function barMark(ctx, x, middleY) {
     ctx.fillStyle = COLOR.useFill;
@@ -226,8 +227,8 @@ const kdkMonthsChart = (function () {
     const holder = element('div', 'months-block');
     parent.appendChild(holder);
     holder.appendChild(element('h4', '', 'Month by month'));
+    // Like the curve's box, without data-chart: that marks the charts over time.
     const box = element('div', 'chart-box months-box');
-    box.dataset.chart = 'months';
     holder.appendChild(box);
     drawChart(box, (width) => draw(box, item, span, share, width));
     const trend = item.trend && isNumber(item.trend.licences_per_month) ? item.trend : null;
