@@ -176,21 +176,6 @@ const kdkAnswer = (function () {
     else cell.textContent = formatMoney(row.spare_per_year, row.currency);
   }
 
-  // "+1.1 a month, full by 2025-04"; a dash without a trend (fewer than
-  // three months with covered time).
-  function fillTrend(cell, row) {
-    const text = formatTrend(row.trend, row.full_by);
-    const full = text.indexOf(', full by');
-    if (full < 0) {
-      cell.textContent = text;
-      return;
-    }
-    // Two pieces that each keep together: a narrow column breaks between.
-    cell.appendChild(element('span', 'trend-slope', text.slice(0, full + 1)));
-    cell.appendChild(document.createTextNode(' '));
-    cell.appendChild(element('span', 'trend-full', text.slice(full + 2)));
-  }
-
   function fillBar(cell, row) {
     const share = neededShare(row);
     if (share === null) {
@@ -223,7 +208,9 @@ const kdkAnswer = (function () {
         value: (row) => number(row.denials_at_capacity),
         show: (row) => formatCount(row.denials_at_capacity) + ' / ' + formatCount(row.denials_below_capacity),
       },
-      { title: 'Trend', key: 'trend', left: true, value: (row) => number(row.trend), fill: fillTrend, className: 'trend-cell' },
+      // "+1.1 a month, full by 2025-04"; a dash without a trend (fewer than
+      // three months with covered time). Text alone: a hundred thousand rows.
+      { title: 'Trend', key: 'trend', left: true, value: (row) => number(row.trend), show: (row) => formatTrend(row.trend, row.full_by), className: 'trend-cell' },
       ...cost,
       { title: 'Needed against capacity', key: 'bar', left: true, value: neededShare, fill: fillBar, className: 'bar-cell' },
     ];
