@@ -6,6 +6,7 @@
 // period and the trend line's values first + m x slope, each Trend cell's
 // text, the Trend heading sorting by the slope; and screenshots of the
 // answer and of a month chart. CHECK(label, passed, detail) is the run's.
+import { openFeature } from './page_checks.mjs';
 
 // Pools whose Trend cell the pages of tests/e2e/report_cases/
 // trend_over_three_months show, worked out by hand there.
@@ -182,19 +183,23 @@ function checkEqual(check, label, actual, expected) {
   check(label, actual === expected, 'got ' + JSON.stringify(actual) + ', expected ' + JSON.stringify(expected));
 }
 
-// The answer and the first month chart at 1280 and 1920 pixels and as
-// printed: BASE-answer*.png, BASE-months*.png. Returns their paths (none
-// for a page of REPORT whose period has fewer than two months).
+// The answer and the month chart of the first feature with use at 1280
+// and 1920 pixels and as printed: BASE-answer*.png, BASE-months*.png.
+// Returns their paths (none for a page of REPORT whose period has fewer
+// than two months).
 export async function takeMonthsScreenshots(page, base, report) {
-  if (periodMonths(report).length < 2) return [];
-  await page.waitForSelector('.months-block', { timeout: 15000 });
+  const used = (report.features || []).findIndex((feature) => Array.isArray(feature.licence_levels) && feature.licence_levels.length > 0);
+  if (periodMonths(report).length < 2 || used < 0) return [];
+  // A page of many features opens no section by itself.
+  await openFeature(page, used);
+  await page.waitForSelector('#feature-' + used + ' .months-block', { timeout: 15000 });
   const paths = [];
   for (const [suffix, width, media] of [['', 1280, 'screen'], ['-1920', 1920, 'screen'], ['-print', 720, 'print']]) {
     await page.emulateMedia({ media });
     await page.setViewportSize({ width, height: 900 });
     await page.evaluate((print) => window.dispatchEvent(new Event(print ? 'beforeprint' : 'afterprint')), media === 'print');
     await page.waitForTimeout(300);
-    for (const [part, selector] of [['answer', '#answer'], ['months', '.months-block']]) {
+    for (const [part, selector] of [['answer', '#answer'], ['months', '#feature-' + used + ' .months-block']]) {
       paths.push(base + '-' + part + suffix + '.png');
       await page.locator(selector).first().screenshot({ path: paths[paths.length - 1] });
     }
