@@ -231,6 +231,12 @@ test-browser:
 	$(BUILD_DIR)/kdk-report -q --groups tests/browser/groups.csv --prices tests/browser/prices.csv \
 		--json $(BROWSER_DIR)/holds-groups-priced.json --html $(BROWSER_DIR)/holds-groups-priced.html \
 		$(BROWSER_DIR)/holds-1.log $(BROWSER_DIR)/holds-2.log
+	$(BUILD_DIR)/tools/logwriter/kdk-logwriter -o $(BROWSER_DIR)/trend.log \
+		tests/e2e/report_cases/trend_over_three_months/log.txt
+	$(BUILD_DIR)/kdk-report -q --json $(BROWSER_DIR)/trend.json --html $(BROWSER_DIR)/trend.html $(BROWSER_DIR)/trend.log
+	$(BUILD_DIR)/tools/logwriter/kdk-logwriter -o $(BROWSER_DIR)/months-pool-of-keys.log tests/browser/months_pool_of_keys.txt
+	$(BUILD_DIR)/kdk-report -q --json $(BROWSER_DIR)/months-pool-of-keys.json \
+		--html $(BROWSER_DIR)/months-pool-of-keys.html $(BROWSER_DIR)/months-pool-of-keys.log
 	mkdir -p "$(CUT_SHORT_DIR)"
 	$(BUILD_DIR)/tools/logwriter/kdk-logwriter --random --seed 5 --size 1M -o "$(CUT_SHORT_DIR)/usage.log.3"
 	gzip -n -f "$(CUT_SHORT_DIR)/usage.log.3"

@@ -24,7 +24,7 @@ set(STYLE_FILES "${UPLOT_DIR}/uPlot.min.css" "${PAGE_DIR}/report.css")
 set(PAGE_SCRIPTS
     report_format
     report_chart_base report_chart_data report_chart_usage report_chart_denials report_chart_heatmap
-    report_chart_runs report_chart_curve
+    report_chart_runs report_chart_curve report_chart_months
     report_coverage
     report_headline report_logs_table report_answer report_users report_features_table report_sizing
     report_sections

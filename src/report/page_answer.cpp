@@ -1,6 +1,7 @@
 #include "report/page_answer.h"
 
 #include <array>
+#include <cmath>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -52,12 +53,12 @@ class AnswerColumn {
 };
 
 // The columns, in the order written.
-constexpr std::array<const char*, 14> kColumnNames = {
+constexpr std::array<const char*, 16> kColumnNames = {
     "name",      "version",           "keys",
     "capacity",  "verdict",           "licences_needed",
     "peak_in_use", "spare",           "short_by",
     "hours_at_capacity", "hours_above_capacity", "denials_at_capacity",
-    "denials_below_capacity", "denials"};
+    "denials_below_capacity", "denials", "trend_tenths", "full_by_month"};
 
 // With prices, after them.
 constexpr std::array<const char*, 4> kCostColumnNames = {"currency", "per_year", "spare_per_year",
@@ -78,6 +79,18 @@ std::string hours_or_null(const std::optional<std::int64_t>& seconds) {
   return seconds ? number(static_cast<double>(*seconds) / kSecondsPerHour) : "null";
 }
 
+// The slope in tenths, as the page shows it: 130,000 pools' slopes to the
+// last digit would take most of the table's bytes, and rounded ones repeat.
+std::string trend_value(const std::optional<UsageTrend>& trend) {
+  if (!trend) return "null";
+  return std::to_string(static_cast<std::int64_t>(std::round(trend->licences_per_month * 10)));
+}
+
+std::string full_by_value(const PoolAnswer& answer) {
+  if (!answer.trend || !answer.trend->full_by) return "null";
+  return std::to_string(*answer.trend->full_by - answer.first_month);
+}
+
 std::string capacity_value(const Capacity& capacity) {
   switch (capacity.kind) {
     case Capacity::Kind::kNumber:
@@ -94,9 +107,14 @@ std::string capacity_value(const Capacity& capacity) {
 
 PoolAnswer pool_answer(const TimelineFigures& figures, const Capacity& capacity,
                        std::string_view name, std::string_view version, const PriceList* prices) {
+  ItemAnswer item = item_answer(figures, capacity, name, version, prices);
   PoolAnswer answer;
-  answer.verdict = verdict_of(figures, capacity);
-  if (prices != nullptr) answer.cost = pool_cost(*prices, name, version, capacity, answer.verdict);
+  answer.verdict = item.verdict;
+  answer.trend = item.trend;
+  if (figures.sizing && !figures.sizing->months.empty()) {
+    answer.first_month = month_number_of_day(figures.sizing->months.front().start / kSecondsPerDay);
+  }
+  answer.cost = std::move(item.cost);
   answer.peak_in_use = figures.peak_in_use;
   if (figures.sizing) {
     answer.seconds_at_capacity = figures.sizing->seconds_at_capacity;
@@ -146,6 +164,8 @@ void write_page_answer(Output& out, const std::vector<LicencePool>& pools,
     (column++)->add(count_or_null(answer.denials_at_capacity));
     (column++)->add(count_or_null(answer.denials_below_capacity));
     (column++)->add(std::to_string(pool.denials));
+    (column++)->add(trend_value(answer.trend));
+    (column++)->add(full_by_value(answer));
     if (prices == nullptr) continue;
     const std::optional<PoolCost>& cost = answer.cost;
     column = cost_columns.data();

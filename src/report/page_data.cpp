@@ -120,6 +120,22 @@ class ChunkWriter {
 
 std::string number(double value) { return nlohmann::json(value).dump(); }
 
+// `values` as the items of a JSON array, a value repeated right after
+// itself written once and then [n]: n more of it.
+std::string repeated_items(const std::vector<std::uint64_t>& values) {
+  std::string items;
+  for (std::size_t i = 0; i < values.size();) {
+    std::size_t repeats = 0;
+    while (i + 1 + repeats < values.size() && values[i + 1 + repeats] == values[i]) ++repeats;
+    if (i > 0) items.push_back(',');
+    items.append(std::to_string(values[i]));
+    if (repeats == 1) items.append(",").append(std::to_string(values[i]));
+    if (repeats > 1) items.append(",[").append(std::to_string(repeats)).append("]");
+    i += 1 + repeats;
+  }
+  return items;
+}
+
 PagePoolWeight page_weight(const TimelineFigures& figures, std::size_t keys,
                            std::uint64_t denials) {
   PagePoolWeight weight{keys, figures.licence_hours(), 0, 0, denials};
@@ -295,6 +311,19 @@ void write_page_timeline_field(Output& out, const PageTimeline& timeline) {
   json.add("}");
 }
 
+void write_page_months_field(Output& out, const std::optional<SizingFigures>& sizing) {
+  if (!sizing || sizing->months.size() < 2) return;
+  std::vector<std::uint64_t> needed, peaks;
+  for (const MonthSizing& month : sizing->months) {
+    needed.push_back(month.licences_needed);
+    peaks.push_back(month.peak_in_use);
+  }
+  std::string field = ",\"months\":{\"licences_needed\":[";
+  field.append(repeated_items(needed)).append("],\"peak_in_use\":[");
+  field.append(repeated_items(peaks)).append("]}");
+  out.write(field);
+}
+
 std::vector<std::size_t> page_user_places(std::span<const UserFigures> users) {
   std::vector<bool> shown(users.size(), false);
   const auto mark_top = [&](double UserFigures::*figure) {
@@ -400,6 +429,7 @@ void write_report_page_data(Output& out, std::string_view tool_version,
         UsageTimeline::Detail::kAll, sizing_question(used, feature.capacity));
     write_feature_totals_fields(out, feature, figures, used.prices);
     write_page_timeline_field(out, page_timeline(figures, shares[i]));
+    write_page_months_field(out, figures.sizing);
     write_page_users(out, feature.users);
     write_item_groups(out, feature.users, figures, feature.capacity, feature.name, feature.version,
                       used);
@@ -436,6 +466,7 @@ void write_report_page_data(Output& out, std::string_view tool_version,
     const TimelineFigures figures =
         pool.figures(UsageTimeline::Detail::kTotals, sizing_question(used, pool.capacity));
     write_pool_totals_fields(out, pool, figures, used.prices);
+    write_page_months_field(out, figures.sizing);
     write_page_users(out, pool.users);
     write_item_groups(out, pool.users, figures, pool.capacity, pool.name, pool.version, used);
     out.write("}");

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -73,6 +74,13 @@ std::vector<std::size_t> point_shares(std::span<const std::size_t> needs, std::s
 
 // Writes ,"timeline":{...} for a feature object.
 void write_page_timeline_field(Output& out, const PageTimeline& timeline);
+
+// Writes ,"months":{"licences_needed":[...],"peak_in_use":[...]} for a
+// feature or pool whose report period touches two calendar months or more,
+// nothing otherwise: a value per month of the period (the months named once,
+// in the heading's period.months), [n] standing for n more of the value
+// before it, as in the answer table's columns.
+void write_page_months_field(Output& out, const std::optional<SizingFigures>& sizing);
 
 // The figures by which the page ranks a feature's users.
 struct UserFigures {

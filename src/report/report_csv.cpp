@@ -28,6 +28,8 @@ constexpr std::string_view kFigureColumns =
     "denials_below_capacity,issued,queued,p90,p95,p99";
 constexpr std::string_view kPriceColumns =
     ",currency,price,cost_per_year,spare_per_year,short_per_year";
+// After the others, a pool's trend (empty where none).
+constexpr std::string_view kTrendColumns = ",trend_per_month,trend_first_month,full_by";
 constexpr std::string_view kSummaryColumns =
     ",denied_percent,issued_percent,tokens_issued,queued_percent,queue_granted_percent,"
     "duration_min_minutes,duration_avg_minutes,duration_max_minutes,capacity_issued";
@@ -128,6 +130,7 @@ enum PoolTable : std::size_t {
   kKeyRows,
   kDayRows,
   kHourRows,
+  kMonthRows,
   kUserRows,
   kGroupRows,
   kPoolTables
@@ -153,6 +156,7 @@ class PoolRows {
       add_pool_row(pool, 1, key.capacity, figures, key.denials, key.issued, key.queued, answer);
       add_key_row(key, pool, figures, answer);
       add_day_and_hour_rows(pool, figures);
+      add_month_rows(pool, figures);
       users_in.wait_for(keys.front() + std::size_t{1});
       add_user_rows(pool, key.users, answer);
       return;
@@ -175,6 +179,7 @@ class PoolRows {
     add_pool_row(pool_name, keys.size(), pool.capacity, figures, pool.denials, pool.issued,
                  pool.queued, answer);
     add_day_and_hour_rows(pool_name, figures);
+    add_month_rows(pool_name, figures);
     add_user_rows(pool_name, pool.users, answer);
   }
 
@@ -195,6 +200,17 @@ class PoolRows {
     row.count(keys);
     put_capacity(row, capacity);
     put_figures(row, figures, denials, issued, queued, answer, scope_.prices);
+    if (answer.trend) {
+      row.number(answer.trend->licences_per_month);
+      row.number(answer.trend->first_month_licences);
+      if (answer.trend->full_by) {
+        row.raw(iso_month(*answer.trend->full_by));
+      } else {
+        row.empty();
+      }
+    } else {
+      for (int i = 0; i < 3; ++i) row.empty();
+    }
     row.end_row();
   }
 
@@ -255,6 +271,29 @@ class PoolRows {
         hour_row_[hour_digits + 1] = static_cast<char>('0' + hour % 24 % 10);
         hours.write(hour_row_);
       }
+    }
+  }
+
+  // A row per calendar month of the period (none without one); the
+  // capacity's figures empty without a capacity above 0.
+  void add_month_rows(const std::string& pool, const TimelineFigures& figures) {
+    if (!figures.sizing) return;
+    for (const MonthSizing& month : figures.sizing->months) {
+      const std::int64_t number = month_number_of_day(month.start / kSecondsPerDay);
+      CsvRow row(texts_[kMonthRows]);
+      row.raw(pool);
+      row.raw(iso_month(number));
+      row.integer((month.end - month.start) / kSecondsPerDay);
+      row.integer(first_day_of_month(number + 1) - first_day_of_month(number));
+      row.hours(month.covered_seconds);
+      row.count(month.peak_in_use);
+      row.optional_number(month.average_in_use());
+      row.count(month.licences_needed);
+      row.number(month.weight_seconds.hours());
+      row.optional_hours(month.seconds_at_capacity);
+      row.optional_count(month.denials_at_capacity);
+      row.optional_count(month.denials_below_capacity);
+      row.end_row();
     }
   }
 
@@ -339,13 +378,17 @@ void write_pool_tables(const CsvTableOutputs& tables,
                        const ReportScope& scope, unsigned worker_threads, ReadyCount& users_in) {
   const std::string_view prices = scope.prices != nullptr ? kPriceColumns : "";
   Output& pools_out = *tables[static_cast<std::size_t>(CsvTable::kPools)];
-  write_header(pools_out, {"name,version,keys,capacity,", kFigureColumns, prices});
+  write_header(pools_out, {"name,version,keys,capacity,", kFigureColumns, prices, kTrendColumns});
   write_header(*tables[static_cast<std::size_t>(CsvTable::kKeys)],
                {"key,name,version,capacity,", kFigureColumns, prices, kSummaryColumns});
   write_header(*tables[static_cast<std::size_t>(CsvTable::kDays)],
                {"name,version,date,peak_in_use,licence_hours,denials,issued,queued"});
   write_header(*tables[static_cast<std::size_t>(CsvTable::kHours)],
                {"name,version,hour,peak_in_use"});
+  write_header(*tables[static_cast<std::size_t>(CsvTable::kMonths)],
+               {"name,version,month,days,days_in_month,covered_hours,peak_in_use,average_in_use,"
+                "licences_needed,licence_hours,hours_at_capacity,denials_at_capacity,"
+                "denials_below_capacity"});
   write_header(
       *tables[static_cast<std::size_t>(CsvTable::kUsers)],
       {"name,version,user,licence_hours,denials,issued,longest_hold_hours,holds_over_24_hours"});
@@ -360,6 +403,7 @@ void write_pool_tables(const CsvTableOutputs& tables,
       tables[static_cast<std::size_t>(CsvTable::kKeys)],
       tables[static_cast<std::size_t>(CsvTable::kDays)],
       tables[static_cast<std::size_t>(CsvTable::kHours)],
+      tables[static_cast<std::size_t>(CsvTable::kMonths)],
       tables[static_cast<std::size_t>(CsvTable::kUsers)],
       groups_out};
 
@@ -467,6 +511,7 @@ std::string_view csv_table_file_name(CsvTable table) {
     case CsvTable::kKeys: return "keys.csv";
     case CsvTable::kDays: return "days.csv";
     case CsvTable::kHours: return "hours.csv";
+    case CsvTable::kMonths: return "months.csv";
     case CsvTable::kUsers: return "users.csv";
     case CsvTable::kGroups: return "groups.csv";
     case CsvTable::kLogs: return "logs.csv";

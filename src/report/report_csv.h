@@ -1,7 +1,7 @@
 // The report as tidy CSV tables, one file each (docs/report-csv.md): the
-// licence pools, their keys, each pool's days, hours, users and (with the
-// users' groups) use per group, the logs, their findings and the files
-// skipped. Figures are those of the JSON
+// licence pools, their keys, each pool's days, hours, months, users and
+// (with the users' groups) use per group, the logs, their findings and the
+// files skipped. Figures are those of the JSON
 // report, worked out by the same functions, pool by pool as they are
 // written.
 #pragma once
@@ -24,18 +24,20 @@ enum class CsvTable : std::size_t {
   kKeys,
   kDays,
   kHours,
+  kMonths,
   kUsers,
   kGroups,
   kLogs,
   kFindings,
   kSkipped
 };
-inline constexpr std::size_t kCsvTableCount = 9;
+inline constexpr std::size_t kCsvTableCount = 10;
 inline constexpr std::array<CsvTable, kCsvTableCount> kCsvTables = {
-    CsvTable::kPools,  CsvTable::kKeys, CsvTable::kDays,     CsvTable::kHours,  CsvTable::kUsers,
-    CsvTable::kGroups, CsvTable::kLogs, CsvTable::kFindings, CsvTable::kSkipped};
+    CsvTable::kPools,  CsvTable::kKeys,  CsvTable::kDays, CsvTable::kHours,
+    CsvTable::kMonths, CsvTable::kUsers, CsvTable::kGroups, CsvTable::kLogs,
+    CsvTable::kFindings, CsvTable::kSkipped};
 
-// The table's file name: "pools.csv", "keys.csv", ...
+// The table's file name: "pools.csv", "keys.csv", "months.csv", ...
 std::string_view csv_table_file_name(CsvTable table);
 
 // The tables a report writes, in kCsvTables' order: every one but

@@ -12,6 +12,7 @@
 #include "report/console_cell.h"
 #include "report/coverage_text.h"
 #include "report/headline_text.h"
+#include "report/month_table.h"
 #include "report/summary.h"
 
 namespace kdk {
@@ -153,6 +154,31 @@ std::string pool_label(const LicencePool& pool) {
   return label + ", " + std::to_string(pool.keys.size()) + " keys";
 }
 
+// With -v, under the table: each pool's months, where the period touches
+// two or more.
+void print_month_tables(Output& out, const std::vector<LicencePool>& pools,
+                        const std::vector<TimelineFigures>& figures) {
+  bool any = false;
+  for (std::size_t i = 0; i < pools.size(); ++i) {
+    const LicencePool& pool = pools[i];
+    if (!figures[i].sizing || figures[i].sizing->months.size() < 2) continue;
+    out.write("\n");
+    if (pool.keys.size() == 1) {
+      const FeatureUsage& key = *pool.keys.front();
+      print_month_table(out, key.key, *figures[i].sizing, key.capacity);
+    } else {
+      print_month_table(out, pool_label(pool), *figures[i].sizing, pool.capacity);
+    }
+    any = true;
+  }
+  if (!any) return;
+  out.write(
+      "Days: the month's days in the period; Covered h: the hours the logs cover of them; Avg "
+      "over those.\nDenied at cap, Below cap: denials while at capacity and while licences were "
+      "free.\nTrend: a straight line through the months' licences needed, each month weighed by "
+      "its covered hours;\nit describes the past months, it is not a forecast.\n");
+}
+
 void print_skipped(Output& out, const std::vector<SkippedFile>& skipped, bool every_file) {
   std::size_t listed = 0;
   for (const SkippedFile& file : skipped) {
@@ -238,6 +264,7 @@ void print_report_table(Output& out, const std::vector<LogUsage>& logs, UsageRep
         "Cap issued: capacity issued.\n");
   }
   if (report.features().empty()) out.write("(no matching records)\n");
+  if (verbose) print_month_tables(out, pools, figures);
   out.write("\n");
   const bool all_logs = verbose || logs.size() <= kLogsListedInFull;
   std::size_t left_out = 0;

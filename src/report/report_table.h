@@ -1,7 +1,8 @@
 // The console report of licence use: the headline (the logs' integrity,
 // what they cover, the answer's counts), a row per licence pool with its
-// verdict (its keys' rows when asked), then a line per log with its period
-// and findings (the findings themselves when asked) and the files skipped.
+// verdict (its keys' rows, and each pool's months and trend, when asked),
+// then a line per log with its period and findings (the findings
+// themselves when asked) and the files skipped.
 #pragma once
 
 #include <vector>

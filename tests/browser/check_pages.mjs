@@ -26,6 +26,7 @@ import { expectedLogEnds, expectedVerdict, logEnds } from './headline_checks.mjs
 import { checkLayout, checkPrint, checkWhatIfInput } from './layout_checks.mjs';
 import { checkAnswer } from './answer_checks.mjs';
 import { checkUsersAndGroups, usersAndGroupsDataDifferences } from './users_checks.mjs';
+import { checkMonths, monthsDifferences, takeMonthsScreenshots } from './months_checks.mjs';
 import {
   hasDenials,
   hasUse,
@@ -128,6 +129,7 @@ function checkAgainstJson(name, report, json, jsonName) {
   differences('users shown are ' + jsonName + "'s top users", usersDifferences(report, json));
   differences('pools\' users and groups shown are ' + jsonName + "'s top ones, the use per group there with them", usersAndGroupsDataDifferences(report, json));
   differences('table pools are ' + jsonName + "'s pools, whole, with their figures", poolDifferences(report, json));
+  differences('months, trends and the answer\'s Trend column are ' + jsonName + "'s", monthsDifferences(report, json));
   const timelines = timelineDifferences(report, json);
   const count = (report.features || []).length;
   differences(
@@ -511,6 +513,7 @@ async function checkPage(browsers, path, screenshots) {
     sectionSample((file.report.pool_sizing || []).length), openFeature);
   await checkPoolRows(name, page, file.report, file.sibling);
   await checkSizing(name, page, file.report, file.sibling);
+  await checkMonths(check, name, page, file.report, sectionSample(features.length));
   await checkSorting(name, page, file.report);
   await checkWhatIfInput(check, name, page, '#feature-0');
   await checkLayout(check, name, page);
@@ -522,6 +525,7 @@ async function checkPage(browsers, path, screenshots) {
     await page.reload();
     await waitForRows(page, features.length).catch(() => {});
     const shots = await takeScreenshots(page, join(screenshots, name.replace(/\.html?$/i, '')), features.length <= OPEN_EVERY_SECTION_UP_TO);
+    shots.push(...(await takeMonthsScreenshots(page, join(screenshots, name.replace(/\.html?$/i, '')), file.report)));
     for (const shot of shots) console.log('shot  ' + shot);
   }
   console.log(

@@ -62,13 +62,23 @@ TEST(CsvTables, TablesOfALogWorkedByHand) {
             csv_lines({"name,version,keys,capacity,verdict,licences_needed,spare,short_by,"
                        "peak_in_use,peak_at,licence_hours,average_in_use,hours_in_use,"
                        "hours_at_capacity,hours_above_capacity,denials,denials_at_capacity,"
-                       "denials_below_capacity,issued,queued,p90,p95,p99",
+                       "denials_below_capacity,issued,queued,p90,p95,p99,trend_per_month,"
+                       "trend_first_month,full_by",
                        "cad,2.0,2,2,short,4,,2,4,2019-03-04T10:00:00,4.5,0.2647058823529412,2.0,"
-                       "1.0,1.0,1,1,0,0,0,4,4,4",
+                       "1.0,1.0,1,1,0,0,0,4,4,4,,,",
                        "\"mesh,gen\",1.0,1,,no_capacity,1,,,1,2019-03-04T23:00:00,1.5,"
-                       "0.08823529411764706,1.5,,,0,,,0,0,1,1,1",
+                       "0.08823529411764706,1.5,,,0,,,0,0,1,1,1,,,",
                        cafe + ",1,,no_capacity,1,,,1,2019-03-04T09:00:00,0.16666666666666666,"
-                              "0.00980392156862745,0.16666666666666666,,,0,,,0,0,1,1,1"}));
+                              "0.00980392156862745,0.16666666666666666,,,0,,,0,0,1,1,1,,,"}));
+  // One month, two of its days in the period, 17 of their hours covered: a
+  // month's figures are the period's, and one month gives no trend (above).
+  EXPECT_EQ(read_file(tables + "/months.csv"),
+            csv_lines({"name,version,month,days,days_in_month,covered_hours,peak_in_use,"
+                       "average_in_use,licences_needed,licence_hours,hours_at_capacity,"
+                       "denials_at_capacity,denials_below_capacity",
+                       "cad,2.0,2019-03,2,31,17.0,4,0.2647058823529412,4,4.5,1.0,1,0",
+                       "\"mesh,gen\",1.0,2019-03,2,31,17.0,1,0.08823529411764706,1,1.5,,,",
+                       cafe + ",2019-03,2,31,17.0,1,0.00980392156862745,1,0.16666666666666666,,,"}));
   EXPECT_EQ(read_file(tables + "/days.csv"),
             csv_lines({"name,version,date,peak_in_use,licence_hours,denials,issued,queued",
                        "cad,2.0,2019-03-04,4,4.5,1,0,0", "\"mesh,gen\",1.0,2019-03-04,1,1.0,0,0,0",
@@ -101,13 +111,15 @@ TEST(CsvTables, TablesOfALogWorkedByHand) {
 
 // Reads every table strictly (UTF-8, RFC 4180, every row as wide as its
 // header) and holds it against the JSON report: the pools and keys, each
-// pool's licence hours day by day, its users with their holds and its use
-// per group with the share of its cost.
+// pool's licence hours day by day and month by month, its months and trend,
+// its users with their holds and its use per group with the share of its
+// cost.
 constexpr const char* kCheckTables = R"(
 import csv, json, math, sys
 folder, report = sys.argv[1], json.load(open(sys.argv[2], encoding="utf-8"))
 tables = {}
-for name in ("pools", "keys", "days", "hours", "users", "groups", "logs", "findings", "skipped"):
+for name in ("pools", "keys", "days", "hours", "months", "users", "groups", "logs", "findings",
+             "skipped"):
     with open(f"{folder}/{name}.csv", newline="", encoding="utf-8", errors="strict") as f:
         rows = list(csv.reader(f, strict=True))
     assert all(len(row) == len(rows[0]) for row in rows), name
@@ -135,6 +147,14 @@ for pool in report["pools"]:
     assert groups == [(g["group"], g["licence_hours"], g["share"], g["denials"], g["issued"],
                        g["cost_per_year"], cost["currency"] if g["cost_per_year"] is not None else "")
                       for g in figures_of(pool)["groups"]], (place, groups)
+    months = [r for r in tables["months"] if (r["name"], r["version"]) == place]
+    assert [r["month"] for r in months] == [m["month"] for m in report["period"]["months"]], place
+    hours = sum(float(r["licence_hours"]) for r in months)
+    assert math.isclose(hours, figures_of(pool)["licence_hours"], rel_tol=1e-12), place
+    row = next(r for r in tables["pools"] if (r["name"], r["version"]) == place)
+    trend = figures_of(pool)["trend"] or {}
+    assert row["trend_per_month"] == ("" if not trend else repr(trend["licences_per_month"])), place
+    assert row["full_by"] == (trend.get("full_by") or ""), place
 assert any(r["cost_per_year"] for r in tables["groups"]), "no cost shared"
 assert [r["path"] for r in tables["logs"]] == [l["path"] for l in report["logs"]], "logs"
 assert len(tables["findings"]) == sum(len(l["findings"]) for l in report["logs"]), "findings"
@@ -143,9 +163,21 @@ assert [r["path"] for r in tables["skipped"]] == [s["path"] for s in report["ski
 
 TEST(CsvTables, EveryTableReadsStrictlyAndAgreesWithTheJson) {
   ScratchFolder tmp;
-  // The log above, one with a tampered line (a finding) and a file that is
-  // no log (skipped), read as a folder.
+  // The log above, one with a tampered line (a finding), one of a run from
+  // January into February (the period's months: January in part, February
+  // and March; use across January's last midnight, a pool's use in every
+  // month and a trend) and a file that is no log (skipped), read as a folder.
   tmp.signed_log(kLog, "usage.log");
+  tmp.signed_log(
+      "startup session=1 version=2 date=\"Tue Jan 29 08:00:00 2019\"\n"
+      "record feature=cad version=2.0 capacity=2 user=bob status=2 duration=14400 tokens=2 "
+      "date=\"Fri Feb  1 02:00:00 2019\"\n"
+      "record feature=cad version=2.0 capacity=2 user=carol status=1 "
+      "date=\"Fri Feb  1 01:00:00 2019\"\n"
+      "record feature=cad version=2.0 user=dave status=2 duration=3600 tokens=1 "
+      "date=\"Fri Feb  1 12:00:00 2019\"\n"
+      "shutdown date=\"Sat Feb  2 08:00:00 2019\"\n",
+      "january.log");
   const std::string tampered = tmp.signed_log(
       "startup session=7 version=2\nrecord feature=cad version=2.0 user=erin status=2 "
       "duration=900\nrecord user=frank status=1\nshutdown\n",

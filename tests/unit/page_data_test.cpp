@@ -188,6 +188,30 @@ TEST(PageTimeline, NoFiguresNoArrays) {
   EXPECT_EQ(timeline.points(), 0u);
 }
 
+// A value repeated right after itself is written once, then [n] for n more
+// (one repeat is cheaper as the value again); none for one month or none.
+TEST(PageMonths, RunsOnceAndNothingUnderTwoMonths) {
+  const auto months_field = [](const std::vector<std::uint64_t>& needed) {
+    SizingFigures sizing;
+    for (const std::uint64_t value : needed) {
+      MonthSizing month;
+      month.licences_needed = value;
+      month.peak_in_use = value + 1;
+      sizing.months.push_back(month);
+    }
+    StringOutput out;
+    write_page_months_field(out, sizing);
+    return out.take();
+  };
+  EXPECT_EQ(months_field({1, 1, 1, 1, 2, 3, 3, 0}),
+            ",\"months\":{\"licences_needed\":[1,[3],2,3,3,0],\"peak_in_use\":[2,[3],3,4,4,1]}");
+  EXPECT_EQ(months_field({5, 5}), ",\"months\":{\"licences_needed\":[5,5],\"peak_in_use\":[6,6]}");
+  EXPECT_EQ(months_field({5}), "");
+  StringOutput none;
+  write_page_months_field(none, std::nullopt);
+  EXPECT_EQ(none.text(), "");
+}
+
 TEST(PointShares, SplitsTheBudget) {
   struct Case {
     const char* what;

@@ -95,12 +95,13 @@ CommandLine parse_report_command_line(std::span<const std::string_view> args,
       ->type_name("FILE");
   app.add_option("--csv", csv,
                  "write the report as CSV tables into the folder DIR (created when missing; "
-                 "docs/report-csv.md): pools, keys, days, hours, users, (with --groups) "
-                 "groups, logs, findings, skipped files")
+                 "docs/report-csv.md): pools, keys, days, hours, months, users, (with "
+                 "--groups) groups, logs, findings, skipped files")
       ->type_name("DIR");
   app.add_flag("-q,--quiet", options.quiet, "no console table, no progress");
   app.add_flag("-v,--verbose", options.verbose,
-               "list each log's left-out record lines and findings under the table");
+               "list under the table each pool's keys and, over two months or more, its "
+               "months and trend; each log's left-out record lines and findings");
   // "/x" is a path, never an option, on every system.
   app.allow_windows_style_options(false);
   app.set_version_flag("--version", std::string("kdk-report ") + std::string(kProjectVersion));

@@ -75,10 +75,11 @@
     kdkCoverage.renderCoverage(report);
     kdkAnswer.render(report, share);
     kdkUsers.renderGroupTotals(report);
-    const pools = kdkSizing.renderPoolSizing(list(report.pool_sizing), byId('answer'), share, kdkSections.drawChart);
+    const span = kdkChartBase.reportSpan(report.period);
+    const pools = kdkSizing.renderPoolSizing(list(report.pool_sizing), byId('answer'), share, kdkSections.drawChart, span);
     kdkLogsTable.render(report);
     kdkLogsTable.renderSkipped(report);
-    const sections = kdkSections.render(features, kdkChartBase.reportSpan(report.period), share);
+    const sections = kdkSections.render(features, span, share);
     const tablePools = kdkFeaturesTable.tablePools(report, features);
     kdkFeaturesTable.render(features, tablePools, sections.openFeature, pools.openPool, share);
     renderSessions(logs);

@@ -8,7 +8,7 @@
 const kdkAnswer = (function () {
   'use strict';
 
-  const { DASH, byId, element, addCell, isNumber, formatCount, formatHours, formatPercent, formatCapacity, formatMoney, textOf, poolName, neededTitle } = kdkFormat;
+  const { DASH, byId, element, addCell, isNumber, formatCount, formatHours, formatPercent, formatCapacity, formatMoney, formatTrend, monthAfter, textOf, poolName, neededTitle, spellRuns } = kdkFormat;
   const FIRST_ROWS = 50;
   const ROW_BATCH = 1000;
   const KINDS = ['short', 'above_capacity', 'at_capacity', 'unused', 'no_capacity', 'spare'];
@@ -62,31 +62,23 @@ const kdkAnswer = (function () {
 
   // --- Rows -----------------------------------------------------------------------
 
-  // A column's values, its repeats ([n]: n more of the value before) spelt out.
-  function columnValues(items, count) {
-    const values = [];
-    for (const item of Array.isArray(items) ? items : []) {
-      if (Array.isArray(item)) {
-        const last = values.length ? values[values.length - 1] : null;
-        for (let n = item[0]; n > 0 && values.length < count; n--) values.push(last);
-      } else if (values.length < count) {
-        values.push(item);
-      }
-    }
-    return values;
-  }
-
   // answer_table's pools as objects named by its columns (one array per
-  // column, a value per pool).
-  function readRows(table) {
+  // column, a value per pool), with each one's trend as the table shows
+  // it: `trend`, licences a month (the data's tenths), and `full_by`, the
+  // month it reaches the capacity (the data's count from FIRST_MONTH).
+  function readRows(table, firstMonth) {
     const count = table && isNumber(table.pools) ? table.pools : 0;
     const columns = table && table.columns && typeof table.columns === 'object' ? table.columns : {};
     const rows = [];
     for (let index = 0; index < count; index++) rows.push({ index });
     for (const [name, items] of Object.entries(columns)) {
-      columnValues(items, count).forEach((value, index) => {
+      spellRuns(items, count).forEach((value, index) => {
         rows[index][name] = value;
       });
+    }
+    for (const row of rows) {
+      row.trend = isNumber(row.trend_tenths) ? row.trend_tenths / 10 : null;
+      row.full_by = isNumber(row.full_by_month) ? monthAfter(firstMonth, row.full_by_month) : null;
     }
     return rows;
   }
@@ -216,6 +208,9 @@ const kdkAnswer = (function () {
         value: (row) => number(row.denials_at_capacity),
         show: (row) => formatCount(row.denials_at_capacity) + ' / ' + formatCount(row.denials_below_capacity),
       },
+      // "+1.1 a month, full by 2025-04"; a dash without a trend (fewer than
+      // three months with covered time). Text alone: a hundred thousand rows.
+      { title: 'Trend', key: 'trend', left: true, value: (row) => number(row.trend), show: (row) => formatTrend(row.trend, row.full_by), className: 'trend-cell' },
       ...cost,
       { title: 'Needed against capacity', key: 'bar', left: true, value: neededShare, fill: fillBar, className: 'bar-cell' },
     ];
@@ -245,7 +240,8 @@ const kdkAnswer = (function () {
     box.appendChild(element('p', 'answer-totals', totalsText(report.answer)));
     const priced = Array.isArray(report.costs);
     if (priced) box.appendChild(element('p', 'answer-costs', costText(report.costs)));
-    const rows = readRows(report.answer_table);
+    const months = report.period && Array.isArray(report.period.months) ? report.period.months : [];
+    const rows = readRows(report.answer_table, months.length ? months[0].month : null);
     if (!rows.length) return;
     const columns = answerColumns(share, priced);
     const controls = element('p', 'answer-controls screen-only');

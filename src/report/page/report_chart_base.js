@@ -65,11 +65,16 @@ const kdkChartBase = (function () {
     return uPlot.tzDate(new Date(seconds * 1000), 'Etc/UTC');
   }
 
-  // The time the report covers, [from, to) in seconds, or nulls.
+  // The time the report covers, [from, to) in seconds, or nulls, and the
+  // calendar months it touches: name ("2025-01"), days of it in the period,
+  // days_in_month, covered_hours (empty without a period).
   function reportSpan(period) {
     const from = parseTime(period && period.from);
     const to = parseTime(period && period.to);
-    return { from, to: to === null ? null : to + DAY };
+    const months = (period && Array.isArray(period.months) ? period.months : [])
+      .filter((month) => month && typeof month.month === 'string')
+      .map((month) => ({ name: month.month, days: month.days, daysInMonth: month.days_in_month, coveredHours: month.covered_hours }));
+    return { from, to: to === null ? null : to + DAY, months };
   }
 
   // --- uPlot's axes ------------------------------------------------------------

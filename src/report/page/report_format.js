@@ -66,6 +66,28 @@ const kdkFormat = (function () {
     return isNumber(value) ? upToOneDecimal.format(value) + ' %' : DASH;
   }
 
+  // A trend's licences a month to one decimal, signed, and the month it
+  // reaches the capacity: "+1.1 a month, full by 2025-04", "-0.3 a month";
+  // a line rounded to 0.0 has a sign only when it still reaches the
+  // capacity.
+  function formatTrend(perMonth, fullBy) {
+    if (!isNumber(perMonth)) return DASH;
+    const size = oneDecimal.format(Math.abs(perMonth));
+    const full = typeof fullBy === 'string' && fullBy !== '';
+    const sign = size === '0.0' ? (full ? '+' : '') : perMonth > 0 ? '+' : '-';
+    return sign + size + ' a month' + (full ? ', full by ' + fullBy : '');
+  }
+
+  // The month COUNT months after the month NAME ("2025-01" and 3:
+  // "2025-04"), or null when NAME is no month.
+  function monthAfter(name, count) {
+    const m = /^(\d{4})-(\d{2})$/.exec(typeof name === 'string' ? name : '');
+    if (!m || !Number.isInteger(count)) return null;
+    const index = Number(m[1]) * 12 + Number(m[2]) - 1 + count;
+    const month = (index % 12) + 1;
+    return String(Math.floor(index / 12)).padStart(4, '0') + '-' + (month < 10 ? '0' : '') + month;
+  }
+
   function formatCapacity(value) {
     if (value === 'infinite') return 'infinite';
     return formatCount(value);
@@ -120,6 +142,22 @@ const kdkFormat = (function () {
     return cell;
   }
 
+  // The items of a column of the page data (the answer table's, a pool's
+  // months) spelt out: [n] stands for n more of the value before it; at
+  // most COUNT values.
+  function spellRuns(items, count) {
+    const values = [];
+    for (const item of Array.isArray(items) ? items : []) {
+      if (Array.isArray(item)) {
+        const last = values.length ? values[values.length - 1] : null;
+        for (let n = item[0]; n > 0 && values.length < count; n--) values.push(last);
+      } else if (values.length < count) {
+        values.push(item);
+      }
+    }
+    return values;
+  }
+
   // --- A log's counts ------------------------------------------------------------
 
   // A log of many findings or short sessions lists only some on the page,
@@ -151,6 +189,8 @@ const kdkFormat = (function () {
     formatMoney,
     formatSummaryPercent,
     formatPercent,
+    formatTrend,
+    monthAfter,
     formatCapacity,
     formatStamp,
     textOf,
@@ -160,6 +200,7 @@ const kdkFormat = (function () {
     neededTitle,
     appendPath,
     pathCell,
+    spellRuns,
     findingCount,
     sessionCount,
     cutShort,

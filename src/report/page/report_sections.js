@@ -1,6 +1,7 @@
 // A section per feature under the features table: its figures, its sizing
-// (report_sizing.js), the usage chart, the heat map, the denials chart, its
-// top users and, with a groups file, its use per group (report_users.js). A section is built when it is open and near the screen, so
+// and months (report_sizing.js), the usage chart, the heat map, the denials
+// chart, its top users and, with a groups file, its use per group
+// (report_users.js). A section is built when it is open and near the screen, so
 // a report of thousands of features loads as fast as a small one; the open
 // sections not yet built follow in the background (a full-page capture
 // shows every chart), and all of them at once before printing.
@@ -45,7 +46,7 @@ const kdkSections = (function () {
 
   function buildFeatureBody(body, feature, span, share) {
     body.appendChild(featureFigures(feature));
-    body.appendChild(kdkSizing.sizingBlock(feature, share, drawChart));
+    kdkSizing.addSizingBlock(body, feature, share, drawChart, span);
     // Notes when the page carries the feature's older use in coarser steps.
     const notes = kdkChartData.resolutionNotes(feature) || {};
     addChart(

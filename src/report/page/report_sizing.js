@@ -1,8 +1,9 @@
 // A pool's or feature's sizing: its figures at the planning share, the
 // utilisation curve and "what if N licences" worked out from its licence
-// levels; and the sections of the pools of several keys under the answer,
-// each built when first opened, with its top users and its use per group
-// where the page has one (report_users.js).
+// levels, and its months (report_chart_months.js); and the sections of the
+// pools of several keys under the answer, each built when first opened,
+// with its top users and its use per group where the page has one
+// (report_users.js).
 const kdkSizing = (function () {
   'use strict';
 
@@ -77,13 +78,16 @@ const kdkSizing = (function () {
     return form;
   }
 
-  // The sizing figures, the curve (drawn by DRAW_CHART into a box) and the
-  // what-if of a feature or pool at the planning SHARE.
-  function sizingBlock(feature, share, drawChart) {
+  // Adds to PARENT the sizing figures, the curve (drawn by DRAW_CHART into
+  // a box), the what-if and the months of a feature or pool at the planning
+  // SHARE over the report's SPAN (kdkChartBase.reportSpan). The block goes
+  // into the page first, so that its charts are drawn at their width.
+  function addSizingBlock(parent, feature, share, drawChart, span) {
     const block = element('div', 'sizing');
+    parent.appendChild(block);
     if (!Array.isArray(feature.licence_levels) || feature.licence_levels.length === 0) {
       block.appendChild(element('p', 'note', 'No use inside the report period.'));
-      return block;
+      return;
     }
     const figures = element('div', 'figures');
     addFigure(figures, 'Average in use while the logs cover', formatTwoDecimals(feature.average_in_use));
@@ -111,7 +115,7 @@ const kdkSizing = (function () {
     block.appendChild(box);
     drawChart(box, (width) => kdkCurve.draw(box, feature, width));
     block.appendChild(whatIfForm(feature));
-    return block;
+    kdkMonthsChart.addBlock(block, feature, span, share, drawChart);
   }
 
   function poolKey(pool) {
@@ -123,14 +127,14 @@ const kdkSizing = (function () {
   // opens the section of the pool of a name and version (of the features
   // table's pool FIGURES), where there is one, and one that builds every
   // open section.
-  function renderPoolSizing(pools, box, share, drawChart) {
+  function renderPoolSizing(pools, box, share, drawChart, span) {
     const sections = new Map();
     const built = new WeakSet();
     const all = [];
     const build = (details, pool) => {
       if (built.has(details)) return;
       built.add(details);
-      details.appendChild(sizingBlock(pool, share, drawChart));
+      addSizingBlock(details, pool, share, drawChart, span);
       details.appendChild(kdkUsers.topUsers(pool));
       const groups = kdkUsers.groupsTable(pool);
       if (groups) details.appendChild(groups);
@@ -164,5 +168,5 @@ const kdkSizing = (function () {
     return { openPool, buildOpen };
   }
 
-  return { sizingBlock, renderPoolSizing, whatIf, addFigure };
+  return { addSizingBlock, renderPoolSizing, whatIf, addFigure };
 })();
