@@ -49,17 +49,18 @@ function tableTrends(report) {
 }
 
 // One item's months on the page against the JSON's (its "monthly": one
-// object a month, as docs/report_json_rows.py spells the JSON's months
-// out): carried exactly when the period has two months or more, the same
-// figures.
-function itemDifferences(where, pageItem, jsonItem, count) {
+// object a month with use, as docs/report_json_rows.py spells the JSON's
+// months out; a month of the period without one had none in use): carried
+// exactly when the period has two months or more, the same figures.
+function itemDifferences(where, pageItem, jsonItem, months) {
+  const count = months.length;
   if (count < 2) return pageItem.months === undefined ? [] : [where + 'months carried for a period of one month'];
   const carried = pageItem.months || {};
-  const monthly = jsonItem.monthly || [];
+  const monthly = new Map((jsonItem.monthly || []).map((row) => [row.month, row]));
   const differences = [];
   for (const figure of ['licences_needed', 'peak_in_use']) {
     const shown = pageValues(carried[figure], count);
-    const expected = monthly.map((month) => month[figure]);
+    const expected = months.map((month) => (monthly.has(month) ? monthly.get(month)[figure] : 0));
     if (!same(shown, expected)) differences.push(where + figure + ' ' + JSON.stringify(shown) + ' vs ' + JSON.stringify(expected));
   }
   if (!same(pageItem.trend, jsonItem.trend)) differences.push(where + 'trend ' + JSON.stringify(pageItem.trend) + ' vs ' + JSON.stringify(jsonItem.trend));
@@ -68,15 +69,15 @@ function itemDifferences(where, pageItem, jsonItem, count) {
 
 // The page's months and answer-table trends against the JSON report.
 export function monthsDifferences(page, json) {
-  const count = periodMonths(json).length;
+  const months = periodMonths(json);
   const differences = [];
   const features = new Map((json.features || []).map((feature) => [feature.key, feature]));
   for (const feature of page.features || []) {
-    differences.push(...itemDifferences('feature ' + feature.key + ': ', feature, features.get(feature.key) || {}, count));
+    differences.push(...itemDifferences('feature ' + feature.key + ': ', feature, features.get(feature.key) || {}, months));
   }
   const pools = new Map((json.pools || []).map((pool) => [pool.name + '\u0000' + pool.version, pool]));
   for (const pool of page.pool_sizing || []) {
-    differences.push(...itemDifferences('pool ' + pool.name + ': ', pool, pools.get(pool.name + '\u0000' + pool.version) || {}, count));
+    differences.push(...itemDifferences('pool ' + pool.name + ': ', pool, pools.get(pool.name + '\u0000' + pool.version) || {}, months));
   }
   // The answer table's trend: the JSON's slope to one decimal, its month
   // full; a pool of one key's is its key's.
